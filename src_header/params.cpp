@@ -1,0 +1,76 @@
+// Lookups and setters of the settings table.
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "ovassert.h"
+#include "ovfiletool.h"
+#include "ovfiletool_internal.h"
+#include "trace/debugtrace.h"
+
+namespace ov {
+
+int32_t ParseDecimal32(const char* pszText) noexcept {
+    const long long n = std::strtoll(pszText, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+}  // namespace ov
+
+int FindParamByKey(const char* pszLine, char* pszValue) {
+    OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
+    const char* pszEqual = std::strchr(pszLine, '=');
+    if (pszEqual == nullptr) return -2;
+    std::strcpy(pszValue, pszEqual + 1);
+    const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
+    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
+        if (key == g_RcInfo.pParams[i].pszName) return i;
+    }
+    return -1;
+}
+
+int FindParamByOption(const char* pszOption) {
+    OV_ASSERT(pszOption != nullptr);
+    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
+        const char* pszEntryOption = g_RcInfo.pParams[i].pszOption;
+        if (pszEntryOption != nullptr && std::strcmp(pszEntryOption, pszOption) == 0) return i;
+    }
+    return -1;
+}
+
+int GetParamType(int nIndex, const RcInfo* pRcInfo) {
+    OV_ASSERT(pRcInfo != nullptr);
+    if (nIndex < 0 || nIndex >= pRcInfo->nParamCount || nIndex > 26) return PARAM_TYPE_INVALID;
+    if (nIndex >= 21 && nIndex <= 25) return PARAM_TYPE_NUMBER;
+    return PARAM_TYPE_LIST;
+}
+
+int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck) {
+    OV_ASSERT(pRcInfo != nullptr && pszValue != nullptr);
+    RcParam& param = pRcInfo->pParams[nIndex];
+    for (int j = 0; j < param.nCount; ++j) {
+        if (std::strcmp(param.ppszValue[j], pszValue) != 0) continue;
+        if (bCheck && param.nEnable[j] != 1) {
+            param.nIndex = -1;
+            return -2;
+        }
+        param.nIndex = static_cast<int16_t>(j);
+        return 0;
+    }
+    return -1;
+}
+
+int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bCheck) {
+    OV_ASSERT(pRcInfo != nullptr && pszText != nullptr);
+    RcParam& param = pRcInfo->pParams[nIndex];
+    const int32_t nNumber = ov::ParseDecimal32(pszText);
+    int nResult = 0;
+    if (bCheck && (nNumber < param.nMin || nNumber > param.nMax)) {
+        nResult = -3;
+    } else {
+        param.nValue = ov::Narrow16(nNumber);
+    }
+    DebugTrace("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", bCheck, nIndex, nNumber,
+               param.nMin, param.nMax, nResult);
+    return nResult;
+}

@@ -1,0 +1,301 @@
+// The tool end to end: the real binary, run under ovprintconf_<model>
+// against real files under a scratch driver root.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using ovtest::DefaultRc;
+using ovtest::Exists;
+using ovtest::ModeOf;
+using ovtest::ReadFile;
+using ovtest::RunResult;
+using ovtest::ScratchModel;
+using ovtest::WriteFile;
+
+namespace {
+
+// Permits a few media and paper sources and a range for Brightness; every
+// other entry keeps its built-in permissions.
+constexpr const char* kFunc =
+    "# capability file\n"
+    "[General]\n"
+    "Media={PlainDuplex}\n"
+    "[SelectionItem]\n"
+    "Media={Plain,Inkjet,PlainDuplex}\n"
+    "PaperSource = {AutoSelect, Tray1, Tray2}\n"
+    "Brightness={\"-20~20\"}\n"
+    "Contrast={\"10~-10\"}\n";
+
+class E2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.WriteFunc(kFunc);
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    // Runs and checks that the run left no backup behind.
+    RunResult Run(const std::vector<std::string>& args, const ovtest::RunOptions& options = {}) {
+        RunResult r = model.Run(args, options);
+        EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+        return r;
+    }
+    ScratchModel model;
+};
+
+TEST_F(E2E, AppliesPairsAndRewritesTheFileWithOpenPermissions) {
+    ::chmod(model.RcPath().c_str(), 0600);
+    const RunResult r = Run({"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "-20"}, {.umask = 077});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble", "Brightness=-20"}));
+    EXPECT_EQ(ModeOf(model.RcPath()), 0666u);
+}
+
+TEST_F(E2E, LoneRcFilePairNormalisesAFile) {
+    const std::string path = model.Scratch() / "messy";
+    WriteFile(path,
+              "# written by hand\n"
+              "\n"
+              "[ other printer ]  trailing\n"
+              "  Media = Inkjet\n"
+              "BResolution=PlainFast\r\n"
+              "Brightness=500\r\n"
+              "Contrast=12abc\n"
+              "Unknown=1\n"
+              "no equals sign\n"
+              "PaperType=Inkjet Paper\n"
+              "Log=ON\n");
+    const RunResult r = Run({"-rcfile", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Blanks go everywhere; a selection value with a carriage return names no
+    // choice, a number with one is still a number.
+    EXPECT_EQ(ReadFile(path), DefaultRc("otherprinter", {"Media=Inkjet", "Brightness=500", "Contrast=12", "Log=ON"}));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+    EXPECT_FALSE(Exists(path + ".old"));
+}
+
+TEST_F(E2E, DerivesTheResolutionLineFromTheInnerCode) {
+    model.WriteRc(DefaultRc(model.Name(), {"BResolution=PlainFast"}));
+    ASSERT_EQ(Run({"-rcfile", model.RcPath()}).status, 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"OVResolution=300", "BResolution=PlainFast"}));
+}
+
+TEST_F(E2E, EmptySettingsFileIsWrittenWithTheProgramsPrinterName) {
+    model.WriteRc("# nothing yet\n\n");
+    ASSERT_EQ(Run({"-md", "Plain"}).status, 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Plain"}));
+}
+
+TEST_F(E2E, RcFilePairAppliesWhereverItStands) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-md", "Plain", "-rcfile", "{x}"},
+                                                                  {"-rcfile", "{x}", "-md", "Plain"}}) {
+        const std::string path = model.Scratch() / "x";
+        WriteFile(path, DefaultRc("elsewhere"));
+        std::vector<std::string> resolved;
+        for (const std::string& a : args) resolved.push_back(a == "{x}" ? path : a);
+        const RunResult r = Run(resolved);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(path), DefaultRc("elsewhere", {"Media=Plain"}));
+        EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+    }
+}
+
+TEST_F(E2E, NumbersAreReadAsStrtolReadsThem) {
+    struct Case {
+        const char* text;
+        int status;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"12abc", 0, "12"}, Case{" -7", 0, "-7"}, Case{"", 0, "0"}, Case{"x", 0, "0"},
+                          Case{"4294967296", 0, "0"}, Case{"21", 12, "0"}, Case{"-21", 12, "0"},
+                          Case{"4294967295", 0, "-1"}}) {
+        SCOPED_TRACE(c.text);
+        model.WriteRc(DefaultRc(model.Name()));
+        EXPECT_EQ(Run({"-brit", c.text}).status, c.status);
+        EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {std::string("Brightness=") + c.stored}));
+    }
+}
+
+TEST_F(E2E, ModelListsDoNotRestrictTheWalk) {
+    ScratchModel tk("tk105");
+    tk.WriteFunc(kFunc);
+    tk.WriteRc(DefaultRc("tk105"));
+    const RunResult r = tk.Run({"-feed", "Tray2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk105", {"PaperSource=Tray2"}));
+}
+
+TEST_F(E2E, PrinterNameOfThirtyOneCharactersWorks) {
+    ScratchModel longName(std::string(31, 'n'));
+    longName.WriteFunc(kFunc);
+    longName.WriteRc("");
+    EXPECT_EQ(longName.Run({"-md", "Plain"}).status, 0);
+    EXPECT_EQ(longName.ReadRc(), DefaultRc(longName.Name(), {"Media=Plain"}));
+}
+
+TEST_F(E2E, LongPathsAreHandledWhole) {
+    // A settings path far beyond the old 1024-character buffers.
+    std::string dir = model.Scratch().Path();
+    for (int i = 0; i < 12; ++i) dir += "/" + std::string(100, char('a' + i));
+    fs::create_directories(dir);
+    const std::string path = dir + "/rc";
+    WriteFile(path, "");
+    ASSERT_GT(path.size(), 1200u);
+    const RunResult ok = Run({"-rcfile", path, "-md", "Inkjet"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ReadFile(path), DefaultRc(model.Name(), {"Media=Inkjet"}));
+
+    // What the system refuses is reported whole.
+    const std::string tooLong = model.Scratch() / std::string(5000, 'p');
+    const RunResult refused = Run({"-rcfile", tooLong});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: " + tooLong + " :cannot open file !!\n");
+
+    // So is a long subject.
+    const std::string value(3000, 'v');
+    EXPECT_EQ(Run({"-md", value}).err, "Error: -md " + value + " :invalid option !!\n");
+}
+
+TEST_F(E2E, WriteFailureKeepsTheOldFile) {
+    const std::string before = "[" + model.Name() + "]\nMedia=Inkjet\n# keep this comment\n";
+    model.WriteRc(before);
+    const RunResult r = Run({"-md", "Plain"}, {.fileSizeLimit = 100});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
+    EXPECT_EQ(model.ReadRc(), before);
+}
+
+TEST_F(E2E, BackupThatCannotBeMadeChangesNothing) {
+    // A non-empty directory at the backup name: the move fails, even for root.
+    fs::create_directories(model.RcPath() + ".old/keep");
+    const std::string before = model.ReadRc();
+    const RunResult r = model.Run({"-md", "Plain"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + model.RcPath() + ".old :cannot open file !!\n");
+    EXPECT_EQ(model.ReadRc(), before);
+    EXPECT_TRUE(fs::is_directory(model.RcPath() + ".old/keep"));
+}
+
+TEST_F(E2E, NoArgumentsReadsBothFilesAndSucceeds) {
+    const std::string before = model.ReadRc();
+    const RunResult r = Run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(model.ReadRc(), before);
+}
+
+// One row of the failure table: the run, what it reports, and that the
+// settings file keeps its bytes.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;  // "{rc}" stands for the settings path, "{scratch}" for the scratch dir
+    int status;
+    std::string err;  // "{rc}", "{func}", "{printer}" are replaced
+    std::string out = "";
+    std::string rc = "default";  // settings file content; "missing" for none
+    std::string func = kFunc;    // capability file content; "missing" for none, "directory"
+    std::string program = "";    // program name in place of ovprintconf_<model>
+};
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+std::string Substitute(std::string text, const ScratchModel& model) {
+    const std::pair<std::string, std::string> vars[] = {
+        {"{rc}", model.RcPath()}, {"{func}", model.FuncPath()},
+        {"{scratch}", model.Scratch().Path()}, {"{printer}", model.Name()}};
+    for (const auto& [from, to] : vars) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_P(Failures, ReportsAndLeavesTheFileUntouched) {
+    const FailureCase& c = GetParam();
+    ScratchModel model;
+    if (c.func == "directory") fs::create_directories(model.FuncPath());
+    if (c.func != "missing" && c.func != "directory") model.WriteFunc(c.func);
+    const std::string rc = c.rc == "default" ? DefaultRc(model.Name()) : Substitute(c.rc, model);
+    if (c.rc != "missing") model.WriteRc(rc);
+    WriteFile(model.Scratch() / "second", DefaultRc("second"));
+
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(Substitute(a, model));
+    std::string program = model.Program();
+    if (!c.program.empty()) {
+        program = model.Scratch() / c.program;
+        fs::create_symlink(ovtest::ToolBinary(), program);
+    }
+    const RunResult r = ovtest::Run(program, args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, Substitute(c.err, model));
+    EXPECT_EQ(r.out, c.out);
+    if (c.rc != "missing") {
+        EXPECT_EQ(model.ReadRc(), rc);
+    }
+    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+    EXPECT_EQ(ReadFile(model.Scratch() / "second"), DefaultRc("second"));
+}
+
+const FailureCase kFailures[] = {
+    {.name = "NoMarker", .args = {"-md", "Plain"}, .status = 1, .err = "", .out = "No printer!\n",
+     .program = "printconf_x"},
+    {.name = "EmptyPrinterName", .args = {"-md", "Plain"}, .status = 1,
+     .err = "Error: " OV_E2E_ROOT "//bin/inf/ovfunc :cannot open file !!\n", .program = "ovprintconf_"},
+    {.name = "PrinterNameTooLong", .args = {}, .status = 8,
+     .err = "Error: " + std::string(32, 'n') + ": this model is not supported !!\n",
+     .program = "ovprintconf_" + std::string(32, 'n')},
+    {.name = "MissingCapabilityFile", .args = {"-md", "Plain"}, .status = 1,
+     .err = "Error: {func} :cannot open file !!\n", .func = "missing"},
+    {.name = "CapabilityFileIsADirectory", .args = {"-md", "Plain"}, .status = 1,
+     .err = "Error: {func} :cannot open file !!\n", .func = "directory"},
+    {.name = "MissingSettingsFile", .args = {"-md", "Plain"}, .status = 1,
+     .err = "Error: {rc} :cannot open file !!\n", .rc = "missing"},
+    {.name = "EntryBeforeHeader", .args = {"-md", "Plain"}, .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n", .rc = "Media=Plain\n[{printer}]\n"},
+    {.name = "SecondHeader", .args = {}, .status = 5, .err = "Error: invalid printer name at rc-file !!\n",
+     .rc = "[a]\n[b]\n"},
+    {.name = "EmptyHeaderName", .args = {"-md", "Plain"}, .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n", .rc = "[]\nMedia=Plain\n"},
+    {.name = "HeaderNameTooLong", .args = {"-md", "Plain"}, .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n", .rc = "[" + std::string(32, 'h') + "]\n"},
+    {.name = "OptionWithoutValue", .args = {"-md"}, .status = 2, .err = "Error: invalid option !!\n"},
+    {.name = "EvenArgumentCount", .args = {"-md", "Plain", "-duplex"}, .status = 2,
+     .err = "Error: invalid option !!\n"},
+    {.name = "UnknownOption", .args = {"-foo", "bar"}, .status = 2, .err = "Error: -foo bar :invalid option !!\n"},
+    {.name = "UnknownValue", .args = {"-md", "Foo"}, .status = 2, .err = "Error: -md Foo :invalid option !!\n"},
+    {.name = "ValueInWrongCase", .args = {"-md", "inkjet"}, .status = 2,
+     .err = "Error: -md inkjet :invalid option !!\n"},
+    {.name = "ValueIsRcFile", .args = {"-md", "-rcfile"}, .status = 2,
+     .err = "Error: -md -rcfile :invalid option !!\n"},
+    {.name = "ChoiceNotPermitted", .args = {"-md", "Glossy"}, .status = 11,
+     .err = "Error: -md Glossy :prohibited item is selected !!\n"},
+    {.name = "ChoiceWithdrawnFromPrePermitted", .args = {"-duplex", "DuplexTumble"}, .status = 11,
+     .err = "Error: -duplex DuplexTumble :prohibited item is selected !!\n",
+     .func = "[SelectionItem]\nDuplex={None}\n"},
+    {.name = "NotPermittedWithoutSection", .args = {"-feed", "Tray1"}, .status = 11,
+     .err = "Error: -feed Tray1 :prohibited item is selected !!\n", .func = "[SelectionItem ]x\nPaperSource={Tray1}\n"},
+    {.name = "OutOfRange", .args = {"-cont", "11"}, .status = 12, .err = "Error: -cont 11 :out of setting range !!\n"},
+    {.name = "OnlyZeroWithoutRange", .args = {"-red", "1"}, .status = 12,
+     .err = "Error: -red 1 :out of setting range !!\n"},
+    {.name = "LaterPairFails", .args = {"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "21"}, .status = 12,
+     .err = "Error: -brit 21 :out of setting range !!\n"},
+    {.name = "TwoRcFilePairs", .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/second"}, .status = 2,
+     .err = "Error: -rcfile {scratch}/second :invalid option !!\n"},
+    {.name = "TwoRcFilePairsSecondUnreadable", .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/none"}, .status = 1,
+     .err = "Error: {scratch}/none :cannot open file !!\n"},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Failures, ::testing::ValuesIn(kFailures), CaseName);
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace ovtest {
+
+ScopedTempDir::ScopedTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ovprintconf-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+    std::error_code ec;
+    // Tests take permissions away; give them back so everything can go.
+    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
+    }
+    ::chmod(m_path.c_str(), 0755);
+    fs::remove_all(m_path, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+    return st.st_mode & 07777;
+}
+
+namespace {
+
+void DrainPipes(int outFd, int errFd, RunResult& result) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    char buf[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> words = options.prefix;
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::umask(options.umask);
+        if (options.fileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.addressSpaceLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                               static_cast<rlim_t>(options.addressSpaceLimit)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.inChild) options.inChild();
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    RunResult result;
+    DrainPipes(outPipe[0], errPipe[0], result);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return result;
+}
+
+std::string DriverRoot() { return OV_E2E_ROOT; }
+std::string ToolBinary() { return OV_E2E_BINARY; }
+
+ScratchModel::ScratchModel(std::string name) : m_name(std::move(name)) {
+    static std::atomic<int> counter{0};
+    if (m_name.empty()) m_name = "m" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
+    fs::create_directories(Dir());
+    m_program = m_scratch / ("ovprintconf_" + m_name);
+    fs::create_symlink(ToolBinary(), m_program);
+}
+
+ScratchModel::~ScratchModel() {
+    std::error_code ec;
+    fs::remove_all(DriverRoot() + "/" + m_name, ec);
+}
+
+std::string ScratchModel::Dir() const { return DriverRoot() + "/" + m_name + "/bin/inf"; }
+std::string ScratchModel::FuncPath() const { return Dir() + "/ov" + m_name + "func"; }
+std::string ScratchModel::RcPath() const { return Dir() + "/ov" + m_name + "rc"; }
+
+RunResult ScratchModel::Run(const std::vector<std::string>& args, const RunOptions& options) const {
+    return ovtest::Run(m_program, args, options);
+}
+
+std::string DefaultRc(const std::string& printer, const std::vector<std::string>& overrides) {
+    static const char* const kLines[] = {
+        "Media=PlainDuplex",   "OVResolution=600",          "BResolution=PlainNormal",
+        "BiDirPrint=ON",       "PaperType=A3",              "PaperThick=Regular",
+        "PaperSource=AutoSelect", "ColorOrMono=Mono",       "ColorMatch=Natural",
+        "JpegPrinting=Recommended", "HalfTone=Diffusion",   "ColorEnhance=OFF",
+        "SlowDrying=OFF",      "OVVertLineAlignOther=OFF",  "OVVertLineAlignA4Letter=OFF",
+        "OVVertLineAlignA3B4Ledger=OFF", "OVMirror=OFF",    "Duplex=None",
+        "OVDuplexMode=Normal", "OVReduceSmudgeDx=OFF",      "OVReduceSmudgeSx=OFF",
+        "OVReduceSmudgeGP=OFF", "Brightness=0",             "Contrast=0",
+        "RedKey=0",            "GreenKey=0",                "BlueKey=0",
+        "Log=OFF",
+    };
+    std::string out = "[" + printer + "]\n";
+    for (std::string line : kLines) {
+        const std::string key = line.substr(0, line.find('=') + 1);
+        for (const std::string& o : overrides) {
+            if (o.compare(0, key.size(), key) == 0) line = o;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string PermitAllFunc() {
+    std::string out = "[SelectionItem]\n";
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& p = g_RcInfo.pParams[i];
+        out += p.pszName;
+        if (p.nCount == 0) {
+            out += "={\"-100~100\"}\n";
+            continue;
+        }
+        out += "={";
+        for (int j = 0; j < p.nCount; ++j) out += std::string(j ? "," : "") + p.ppszValue[j];
+        out += "}\n";
+    }
+    return out;
+}
+
+}  // namespace ovtest

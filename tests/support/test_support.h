@@ -1,0 +1,92 @@
+// Helpers for tests that run the real binary against real files.
+#ifndef OVPRINTCONF_TESTS_TEST_SUPPORT_H
+#define OVPRINTCONF_TESTS_TEST_SUPPORT_H
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// A directory that is removed with everything in it on destruction, even
+// when an assertion failed.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);  // throws when missing
+bool Exists(const std::string& path);           // without following a link
+mode_t ModeOf(const std::string& path);         // permission bits
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    long addressSpaceLimit = -1;      // RLIMIT_AS in bytes
+    mode_t umask = 022;
+    std::vector<std::string> prefix;  // a wrapper such as strace, run first
+    std::function<void()> inChild;    // runs in the child before exec
+};
+
+// Runs program with args; argv[0] is the program path as given.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A printer model under the driver root of the test build of the tool: its
+// directory, its two files and a program name ovprintconf_<model>. Every
+// instance has a name of its own, so tests may run in parallel.
+class ScratchModel {
+public:
+    explicit ScratchModel(std::string name = "");
+    ~ScratchModel();
+    ScratchModel(const ScratchModel&) = delete;
+    ScratchModel& operator=(const ScratchModel&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    std::string Dir() const;
+    std::string FuncPath() const;
+    std::string RcPath() const;
+    const std::string& Program() const { return m_program; }
+    const ScopedTempDir& Scratch() const { return m_scratch; }
+
+    void WriteFunc(const std::string& content) const { WriteFile(FuncPath(), content); }
+    void WriteRc(const std::string& content) const { WriteFile(RcPath(), content); }
+    std::string ReadRc() const { return ReadFile(RcPath()); }
+
+    RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
+
+private:
+    std::string m_name;
+    ScopedTempDir m_scratch;
+    std::string m_program;
+};
+
+// The driver root and binary of the test build of the tool.
+std::string DriverRoot();
+std::string ToolBinary();
+
+// The settings file SaveRcFile writes for the built-in defaults, with one
+// line per "Key=value" override.
+std::string DefaultRc(const std::string& printer, const std::vector<std::string>& overrides = {});
+
+// A capability file that permits every choice and the range -100..100.
+std::string PermitAllFunc();
+
+}  // namespace ovtest
+
+#endif  // OVPRINTCONF_TESTS_TEST_SUPPORT_H

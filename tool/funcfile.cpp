@@ -1,0 +1,109 @@
+// The capability file: which choices a model permits, which ranges it takes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "src_header/ovassert.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
+#include "tool/ovprintconf.h"
+#include "trace/debugtrace.h"
+
+namespace {
+
+// Offset of the first c at or after pszFrom, measured from pszValue; 0 when
+// there is none (an offset of 0 never follows the opening brace).
+int OffsetOf(const char* pszValue, const char* pszFrom, char c) {
+    const char* p = std::strchr(pszFrom, c);
+    return p == nullptr ? 0 : static_cast<int>(p - pszValue);
+}
+
+}  // namespace
+
+void EntrySelectList(RcParam* pParam, const char* pszValue) {
+    OV_ASSERT(pParam != nullptr && pszValue != nullptr);
+    if (pszValue[0] != '{') return;
+    for (int j = 0; j < pParam->nCount; ++j) pParam->nEnable[j] = 0;
+
+    const char* pszItem = pszValue + 1;
+    for (;;) {
+        const char* pszEnd = std::strchr(pszItem, ',');
+        const bool bLast = pszEnd == nullptr;
+        if (bLast) pszEnd = std::strchr(pszItem, '}');
+        if (pszEnd == nullptr) return;
+        const std::string_view item(pszItem, static_cast<std::size_t>(pszEnd - pszItem));
+        for (int j = 0; j < pParam->nCount; ++j) {
+            if (item == pParam->ppszValue[j]) {
+                pParam->nEnable[j] = 1;
+                break;
+            }
+        }
+        if (bLast) return;
+        pszItem = pszEnd + 1;
+    }
+}
+
+void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue) {
+    OV_ASSERT(pParam != nullptr && pszValue != nullptr);
+    DebugTrace("EntrySelectRange: index(%d) param(%s)\n", nIndex, pszValue);
+    if (pszValue[0] != '{') return;
+
+    const int nTilde = OffsetOf(pszValue, pszValue + 1, '~');
+    const int nQuote = nTilde == 0 ? 0 : OffsetOf(pszValue, pszValue + nTilde + 1, '"');
+    if (pszValue[1] != '"' || nTilde == 0 || nQuote == 0) {
+        DebugTrace("EntrySelectRange error: ([0]=%c) (~=%d) (\"=%d)\n", pszValue[1], nTilde, nQuote);
+        return;
+    }
+    const std::string first(pszValue + 2, static_cast<std::size_t>(nTilde - 2));
+    const std::string second(pszValue + nTilde + 1, static_cast<std::size_t>(nQuote - nTilde - 1));
+    DebugTrace("EntrySelectRange: Min(%s) Max(%s)\n", first.c_str(), second.c_str());
+
+    const int32_t a = ov::ParseDecimal32(first.c_str());
+    const int32_t b = ov::ParseDecimal32(second.c_str());
+    pParam->nMin = ov::Narrow16(a < b ? a : b);
+    pParam->nMax = ov::Narrow16(a < b ? b : a);
+}
+
+namespace ov {
+
+bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
+    OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
+    char szLine[RC_LINE_SIZE];
+    char szValue[RC_LINE_SIZE];
+    bool bInSection = false;
+    while (ReadLine(szLine, sizeof szLine, fp)) {
+        RemoveBlanks(szLine);
+        if (szLine[0] == '\0' || szLine[0] == '#') continue;
+        if (szLine[0] == '[') {
+            bInSection = std::strcmp(szLine, "[SelectionItem]") == 0;
+            if (bInSection) DebugTrace("Section OK :%s\n", szLine);
+            continue;
+        }
+        if (!bInSection) continue;
+        const int nIndex = FindParamByKey(szLine, szValue);
+        switch (GetParamType(nIndex, pRcInfo)) {
+        case PARAM_TYPE_LIST:
+            EntrySelectList(&pRcInfo->pParams[nIndex], szValue);
+            break;
+        case PARAM_TYPE_NUMBER:
+            EntrySelectRange(nIndex, &pRcInfo->pParams[nIndex], szValue);
+            break;
+        default:
+            break;
+        }
+    }
+    return std::ferror(fp) == 0;
+}
+
+}  // namespace ov
+
+int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
+    OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
+    const ov::FilePtr fp = ov::OpenRegularFile(pszPath);
+    if (!fp) return ov::Report(ERR_OPEN_FILE, pszPath);
+    DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
+    // A read error must not pass for the end of the file: the permissions
+    // read so far are not the model's.
+    if (!ov::LoadFuncStream(fp.get(), pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
+    return 0;
+}

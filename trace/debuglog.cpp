@@ -1,0 +1,61 @@
+// The debug log file writer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "trace/debuglog_internal.h"
+#include "trace/debugtrace.h"
+
+namespace ov {
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* fp) const noexcept { std::fclose(fp); }
+};
+
+// The log lives in a directory every user can write, so a symbolic link or
+// anything but a regular file planted at its name is refused, never
+// followed or written through.
+FILE* OpenLog(const char* pszPath) {
+    const int fd = ::open(pszPath, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    FILE* fp = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fp = ::fdopen(fd, "a+");
+    if (fp == nullptr) ::close(fd);
+    return fp;
+}
+
+}  // namespace
+
+int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) {
+    static std::unique_ptr<FILE, FileCloser> stream;
+    if (!stream) {
+        stream.reset(OpenLog(pszPath));
+        if (!stream) {
+            std::printf("\n!!! log file open error.!!! [%s]\n", pszPath);
+            std::exit(1);
+        }
+    }
+    const int nWritten = std::vfprintf(stream.get(), pszFormat, args);
+    if (nWritten < 0 || std::fflush(stream.get()) != 0) {
+        std::printf("\n!!! log file write error.!!! [%s]\n", pszPath);
+        std::exit(1);
+    }
+    return nWritten;
+}
+
+}  // namespace ov
+
+int DebugLog(const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    const int nWritten = ov::DebugLogTo(ov::kDebugLogPath, pszFormat, args);
+    va_end(args);
+    return nWritten;
+}

@@ -1,0 +1,3 @@
+#include "trace/debugtrace.h"
+
+int DebugTrace(const char* /*pszFormat*/, ...) { return 0; }
