@@ -1,0 +1,182 @@
+// The settings table: lookups, kinds and the two setters.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
+
+namespace {
+
+class Table : public ::testing::Test {
+protected:
+    void SetUp() override { ov::ResetRcInfo(); }
+    void TearDown() override { ov::ResetRcInfo(); }
+    RcParam& Entry(int i) { return g_RcInfo.pParams[i]; }
+};
+
+constexpr int kMedia = 0, kPaperSource = 5, kDuplex = 16, kBrightness = 21;
+
+TEST_F(Table, EntriesKeysOptionsDefaultsAndPermissions) {
+    struct Row {
+        const char* key;
+        const char* option;
+        int count;
+        const char* defaultValue;  // null for a numerical entry
+        bool prePermitted;
+    };
+    const Row rows[27] = {
+        {"Media", "-md", 14, "PlainDuplex", false},
+        {"BResolution", "-reso", 9, "PlainNormal", false},
+        {"BiDirPrint", "-bidir", 2, "ON", false},
+        {"PaperType", "-pt", 42, "A3", false},
+        {"PaperThick", "-thick", 3, "Regular", false},
+        {"PaperSource", "-feed", 4, "AutoSelect", false},
+        {"ColorOrMono", "-corm", 2, "Mono", false},
+        {"ColorMatch", "-cm", 3, "Natural", false},
+        {"JpegPrinting", "-jpeg", 3, "Recommended", false},
+        {"HalfTone", "-ht", 2, "Diffusion", false},
+        {"ColorEnhance", "-ce", 2, "OFF", false},
+        {"SlowDrying", "-sd", 2, "OFF", false},
+        {"OVVertLineAlignOther", "-vlother", 2, "OFF", false},
+        {"OVVertLineAlignA4Letter", "-vla4letter", 2, "OFF", false},
+        {"OVVertLineAlignA3B4Ledger", "-vla3b4ledger", 2, "OFF", false},
+        {"OVMirror", "-mirro", 2, "OFF", false},
+        {"Duplex", "-duplex", 3, "None", true},
+        {"OVDuplexMode", "-duplexmode", 3, "Normal", true},
+        {"OVReduceSmudgeDx", "-gdx", 3, "OFF", true},
+        {"OVReduceSmudgeSx", "-gsx", 3, "OFF", true},
+        {"OVReduceSmudgeGP", "-ggp", 2, "OFF", false},
+        {"Brightness", "-brit", 0, nullptr, false},
+        {"Contrast", "-cont", 0, nullptr, false},
+        {"RedKey", "-red", 0, nullptr, false},
+        {"GreenKey", "-green", 0, nullptr, false},
+        {"BlueKey", "-blue", 0, nullptr, false},
+        {"Log", "-log", 2, "OFF", false},
+    };
+    ASSERT_EQ(g_RcInfo.nParamCount, 27);
+    for (int i = 0; i < 27; ++i) {
+        SCOPED_TRACE(rows[i].key);
+        const RcParam& p = Entry(i);
+        EXPECT_STREQ(p.pszName, rows[i].key);
+        EXPECT_STREQ(p.pszOption, rows[i].option);
+        EXPECT_EQ(p.nCount, rows[i].count);
+        EXPECT_EQ(GetParamValueByName(rows[i].key, &g_RcInfo) == nullptr, rows[i].defaultValue == nullptr);
+        if (rows[i].defaultValue != nullptr) {
+            EXPECT_STREQ(p.ppszValue[p.nIndex], rows[i].defaultValue);
+        }
+        for (int j = 0; j < RC_MAX_CHOICES; ++j) EXPECT_EQ(p.nEnable[j], j < p.nCount && rows[i].prePermitted);
+        EXPECT_EQ(p.nMin, 0);
+        EXPECT_EQ(p.nMax, 0);
+        EXPECT_EQ(p.nValue, 0);
+        if (p.nCount == 0) {
+            EXPECT_EQ(p.nIndex, -1);
+            EXPECT_EQ(p.ppszValue, nullptr);
+        }
+    }
+    EXPECT_EQ(g_RcInfo.nBaseConstraints, 2);
+    EXPECT_EQ(g_RcInfo.nConstraints, 2);
+}
+
+TEST_F(Table, KindIsFixedByPosition) {
+    const std::pair<int, int> cases[] = {{-1, 3}, {0, 0}, {5, 0}, {20, 0}, {21, 1},     {25, 1},
+                                         {26, 0}, {27, 3}, {100, 3}, {-2147483647 - 1, 3}};
+    for (const auto& [index, kind] : cases) EXPECT_EQ(GetParamType(index, &g_RcInfo), kind) << index;
+
+    RcInfo shorter = g_RcInfo;
+    shorter.nParamCount = 10;
+    EXPECT_EQ(GetParamType(9, &shorter), PARAM_TYPE_LIST);
+    EXPECT_EQ(GetParamType(10, &shorter), PARAM_TYPE_INVALID);
+    EXPECT_EQ(GetParamType(21, &shorter), PARAM_TYPE_INVALID);
+}
+
+TEST_F(Table, FindParamByKeySplitsAtTheFirstEqualsSign) {
+    struct Case {
+        const char* line;
+        int index;
+        const char* value;
+    };
+    for (const Case& c : {Case{"Media=Plain", 0, "Plain"}, Case{"media=Plain", -1, "Plain"},
+                          Case{"Log=a=b", 26, "a=b"}, Case{"=x", -1, "x"}, Case{"BlueKey=", 25, ""},
+                          Case{"Media", -2, "untouched"}, Case{"", -2, "untouched"}}) {
+        SCOPED_TRACE(c.line);
+        char value[RC_LINE_SIZE] = "untouched";
+        EXPECT_EQ(FindParamByKey(c.line, value), c.index);
+        EXPECT_STREQ(value, c.value);
+    }
+}
+
+TEST_F(Table, FindParamByOptionMatchesExactly) {
+    const std::pair<const char*, int> cases[] = {
+        {"-md", 0}, {"-log", 26}, {"-brit", 21}, {"-rcfile", -1}, {"-MD", -1}, {"md", -1}, {"", -1}, {"-md ", -1}};
+    for (const auto& [option, index] : cases) EXPECT_EQ(FindParamByOption(option), index) << option;
+}
+
+TEST_F(Table, SetSelectParam) {
+    // Not pre-permitted: refused with the check on, and no choice remains.
+    EXPECT_EQ(SetSelectParam(kPaperSource, "Tray2", &g_RcInfo, 1), -2);
+    EXPECT_EQ(Entry(kPaperSource).nIndex, -1);
+    // Wrong letter case names no choice and changes nothing.
+    Entry(kPaperSource).nIndex = 0;
+    EXPECT_EQ(SetSelectParam(kPaperSource, "tray2", &g_RcInfo, 1), -1);
+    EXPECT_EQ(Entry(kPaperSource).nIndex, 0);
+    // With the check off, permissions play no part.
+    EXPECT_EQ(SetSelectParam(kPaperSource, "Tray2", &g_RcInfo, 0), 0);
+    EXPECT_EQ(Entry(kPaperSource).nIndex, 2);
+    // Pre-permitted.
+    EXPECT_EQ(SetSelectParam(kDuplex, "DuplexTumble", &g_RcInfo, 1), 0);
+    EXPECT_EQ(Entry(kDuplex).nIndex, 2);
+    // Only a flag of exactly 1 permits.
+    Entry(kMedia).nEnable[2] = 2;
+    EXPECT_EQ(SetSelectParam(kMedia, "Inkjet", &g_RcInfo, 1), -2);
+    Entry(kMedia).nEnable[2] = 1;
+    EXPECT_EQ(SetSelectParam(kMedia, "Inkjet", &g_RcInfo, 1), 0);
+    EXPECT_EQ(Entry(kMedia).nIndex, 2);
+    // An entry without choices.
+    EXPECT_EQ(SetSelectParam(kBrightness, "0", &g_RcInfo, 0), -1);
+    EXPECT_EQ(Entry(kBrightness).nIndex, -1);
+}
+
+TEST_F(Table, SetNumericalParamReadsLikeStrtolAndNarrows) {
+    struct Case {
+        const char* text;
+        int check;
+        int16_t min, max;
+        int result;
+        int16_t stored;  // nValue afterwards; it starts at 77
+    };
+    const Case cases[] = {
+        {"0", 1, 0, 0, 0, 0},
+        {"5", 1, 0, 0, -3, 77},
+        {"-20", 1, -20, 20, 0, -20},
+        {"21", 1, -20, 20, -3, 77},
+        {"12abc", 0, 0, 0, 0, 12},
+        {"  \t-7", 0, 0, 0, 0, -7},
+        {"+9", 0, 0, 0, 0, 9},
+        {"abc", 1, 0, 0, 0, 0},
+        {"", 0, 0, 0, 0, 0},
+        {"70000", 0, 0, 0, 0, 4464},                 // low 16 bits
+        {"32768", 0, 0, 0, 0, -32768},
+        {"4294967295", 0, 0, 0, 0, -1},              // low 32 bits are -1
+        {"4294967296", 1, 0, 0, 0, 0},               // low 32 bits are 0: in range
+        {"99999999999999999999", 1, -1, -1, 0, -1},  // saturates, low 32 bits -1
+        {"-2147483649", 1, 0, 0, -3, 77},            // low 32 bits are 2147483647
+        {"-2147483649", 0, 0, 0, 0, -1},
+        {"70000", 1, -32768, 32767, -3, 77},         // compared before narrowing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.check ? " checked" : ""));
+        RcParam& p = Entry(kBrightness);
+        p.nMin = c.min;
+        p.nMax = c.max;
+        p.nValue = 77;
+        EXPECT_EQ(SetNumericalParam(kBrightness, c.text, &g_RcInfo, c.check), c.result);
+        EXPECT_EQ(p.nValue, c.stored);
+    }
+}
+
+TEST(TableDeath, MissingRecordIsAProgrammingError) {
+    EXPECT_DEATH(GetParamType(0, nullptr), "assertion failed: pRcInfo != nullptr");
+}
+
+}  // namespace

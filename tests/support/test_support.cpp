@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +136,24 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+std::string CaptureStderr(const std::function<void()>& fn) {
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    if (sink == nullptr) throw std::runtime_error("tmpfile");
+    const int saved = ::dup(2);
+    ::dup2(::fileno(sink), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::rewind(sink);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, sink)) > 0;) text.append(buf, n);
+    std::fclose(sink);
+    return text;
 }
 
 std::string DriverRoot() { return OV_E2E_ROOT; }

@@ -76,6 +76,9 @@ private:
     std::string m_program;
 };
 
+// What fn writes to standard error (fd 2) while it runs.
+std::string CaptureStderr(const std::function<void()>& fn);
+
 // The driver root and binary of the test build of the tool.
 std::string DriverRoot();
 std::string ToolBinary();
