@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,5 +298,44 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 std::string CaseName(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures, ::testing::ValuesIn(kFailures), CaseName);
+
+}  // namespace
+
+namespace {
+
+// The files a run opens, renames, creates or removes, as strace sees them.
+std::vector<std::string> FilesTouched(const ScratchModel& model, const std::vector<std::string>& args, int status) {
+    const std::string log = model.Scratch() / "strace.log";
+    const ovtest::RunResult r =
+        model.Run(args, {.prefix = {"strace", "-f", "-qq", "-s", "65536", "-o", log, "-e", "trace=%file", "-e", "signal=none"}});
+    EXPECT_EQ(r.status, status) << r.err;
+    std::vector<std::string> paths;
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("execve(") != std::string::npos) continue;
+        for (std::size_t q = line.find('"'); q != std::string::npos; q = line.find('"', line.find('"', q + 1) + 1)) {
+            const std::string path = line.substr(q + 1, line.find('"', q + 1) - q - 1);
+            // A sanitizer build loads shared libraries and reads /proc.
+            if (path.rfind("/lib", 0) == 0 || path.rfind("/usr/lib", 0) == 0 || path.rfind("/etc/ld.so", 0) == 0 ||
+                path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0)
+                continue;
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+TEST_F(E2E, RunTouchesOnlyItsOwnFiles) {
+    if (ovtest::Run("strace", {"-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+    // A capability file that reaches every trace point of the loader.
+    model.WriteFunc("[SelectionItem]\nMedia={Plain}\nBrightness=x\nContrast={x}\nRedKey={\"1~2\"}\n");
+    const std::string rc = model.RcPath();
+    for (const std::string& path : FilesTouched(model, {"-md", "Plain", "-red", "1", "-nosuch", "x"}, 2)) {
+        EXPECT_TRUE(path == model.FuncPath() || path == rc || path == model.Dir()) << path;
+    }
+    for (const std::string& path : FilesTouched(model, {"-md", "Plain", "-red", "1"}, 0)) {
+        EXPECT_TRUE(path == model.FuncPath() || path == rc || path == rc + ".old" || path == model.Dir()) << path;
+    }
+}
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The debug log writer, in child processes: its stream is process-wide.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+#include "trace/debuglog_internal.h"
+#include "trace/debugtrace.h"
+
+namespace {
+
+int LogTo(const char* path, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = ov::DebugLogTo(path, format, args);
+    va_end(args);
+    return n;
+}
+
+TEST(DebugLog, AppendsEachMessageFlushedInOrderAcrossProcesses) {
+    ovtest::ScopedTempDir dir;
+    const std::string log = dir / "log.txt";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EXIT(
+            {
+                if (LogTo(log.c_str(), "first %d\n", run) != 8) _exit(2);
+                // Flushed before the call returns: visible without closing.
+                if (ovtest::ReadFile(log).find("first " + std::to_string(run)) == std::string::npos) _exit(3);
+                LogTo("/elsewhere/ignored", "second %s", "x");
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(ovtest::ReadFile(log), "first 0\nsecond xfirst 1\nsecond x");
+    EXPECT_EQ(ovtest::ModeOf(log) & 0600, 0600u);
+}
+
+TEST(DebugLog, OpenFailureEndsTheProcessWithAMessage) {
+    ovtest::ScopedTempDir dir;
+    const std::string target = dir / "target";
+    ovtest::WriteFile(target, "keep\n");
+    const std::string link = dir / "link";
+    std::filesystem::create_symlink(target, link);
+    const std::string cases[] = {dir / "missing/log", link, dir.Path()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        ASSERT_EXIT(LogTo(path.c_str(), "x"), ::testing::ExitedWithCode(1), "");
+        // The message goes to standard output.
+        const ovtest::RunResult r = ovtest::Run(OV_DEBUGLOG_CHILD, {path, "message"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\n!!! log file open error.!!! [" + path + "]\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(ovtest::ReadFile(target), "keep\n");
+}
+
+TEST(DebugLog, WriteFailureEndsTheProcessWithAMessage) {
+    ovtest::ScopedTempDir dir;
+    const std::string log = dir / "log";
+    const ovtest::RunResult r = ovtest::Run(OV_DEBUGLOG_CHILD, {log, "message"}, {.fileSizeLimit = 0});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n!!! log file write error.!!! [" + log + "]\n");
+}
+
+TEST(DebugLog, PublicWriterUsesTheFixedPath) { EXPECT_STREQ(ov::kDebugLogPath, "/tmp/ovinkjet_lprng_debuglog.txt"); }
+
+TEST(DebugTrace, DiscardsItsMessage) {
+    const std::string err = ovtest::CaptureStderr([] { EXPECT_EQ(DebugTrace("x %d %s\n", 1, "y"), 0); });
+    EXPECT_EQ(err, "");
+}
+
+}  // namespace
