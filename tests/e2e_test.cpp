@@ -113,9 +113,9 @@ TEST_F(E2E, NumbersAreReadAsStrtolReadsThem) {
         int status;
         const char* stored;
     };
-    for (const Case& c : {Case{"12abc", 0, "12"}, Case{" -7", 0, "-7"}, Case{"", 0, "0"}, Case{"x", 0, "0"},
-                          Case{"4294967296", 0, "0"}, Case{"21", 12, "0"}, Case{"-21", 12, "0"},
-                          Case{"4294967295", 0, "-1"}}) {
+    for (const Case& c :
+         {Case{"12abc", 0, "12"}, Case{" -7", 0, "-7"}, Case{"", 0, "0"}, Case{"x", 0, "0"}, Case{"4294967296", 0, "0"},
+          Case{"21", 12, "0"}, Case{"-21", 12, "0"}, Case{"4294967295", 0, "-1"}}) {
         SCOPED_TRACE(c.text);
         model.WriteRc(DefaultRc(model.Name()));
         EXPECT_EQ(Run({"-brit", c.text}).status, c.status);
@@ -207,9 +207,10 @@ struct FailureCase {
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 std::string Substitute(std::string text, const ScratchModel& model) {
-    const std::pair<std::string, std::string> vars[] = {
-        {"{rc}", model.RcPath()}, {"{func}", model.FuncPath()},
-        {"{scratch}", model.Scratch().Path()}, {"{printer}", model.Name()}};
+    const std::pair<std::string, std::string> vars[] = {{"{rc}", model.RcPath()},
+                                                        {"{func}", model.FuncPath()},
+                                                        {"{scratch}", model.Scratch().Path()},
+                                                        {"{printer}", model.Name()}};
     for (const auto& [from, to] : vars) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
@@ -245,51 +246,102 @@ TEST_P(Failures, ReportsAndLeavesTheFileUntouched) {
 }
 
 const FailureCase kFailures[] = {
-    {.name = "NoMarker", .args = {"-md", "Plain"}, .status = 1, .err = "", .out = "No printer!\n",
+    {.name = "NoMarker",
+     .args = {"-md", "Plain"},
+     .status = 1,
+     .err = "",
+     .out = "No printer!\n",
      .program = "printconf_x"},
-    {.name = "EmptyPrinterName", .args = {"-md", "Plain"}, .status = 1,
-     .err = "Error: " OV_E2E_ROOT "//bin/inf/ovfunc :cannot open file !!\n", .program = "ovprintconf_"},
-    {.name = "PrinterNameTooLong", .args = {}, .status = 8,
+    {.name = "EmptyPrinterName",
+     .args = {"-md", "Plain"},
+     .status = 1,
+     .err = "Error: " OV_E2E_ROOT "//bin/inf/ovfunc :cannot open file !!\n",
+     .program = "ovprintconf_"},
+    {.name = "PrinterNameTooLong",
+     .args = {},
+     .status = 8,
      .err = "Error: " + std::string(32, 'n') + ": this model is not supported !!\n",
      .program = "ovprintconf_" + std::string(32, 'n')},
-    {.name = "MissingCapabilityFile", .args = {"-md", "Plain"}, .status = 1,
-     .err = "Error: {func} :cannot open file !!\n", .func = "missing"},
-    {.name = "CapabilityFileIsADirectory", .args = {"-md", "Plain"}, .status = 1,
-     .err = "Error: {func} :cannot open file !!\n", .func = "directory"},
-    {.name = "MissingSettingsFile", .args = {"-md", "Plain"}, .status = 1,
-     .err = "Error: {rc} :cannot open file !!\n", .rc = "missing"},
-    {.name = "EntryBeforeHeader", .args = {"-md", "Plain"}, .status = 5,
-     .err = "Error: invalid printer name at rc-file !!\n", .rc = "Media=Plain\n[{printer}]\n"},
-    {.name = "SecondHeader", .args = {}, .status = 5, .err = "Error: invalid printer name at rc-file !!\n",
+    {.name = "MissingCapabilityFile",
+     .args = {"-md", "Plain"},
+     .status = 1,
+     .err = "Error: {func} :cannot open file !!\n",
+     .func = "missing"},
+    {.name = "CapabilityFileIsADirectory",
+     .args = {"-md", "Plain"},
+     .status = 1,
+     .err = "Error: {func} :cannot open file !!\n",
+     .func = "directory"},
+    {.name = "MissingSettingsFile",
+     .args = {"-md", "Plain"},
+     .status = 1,
+     .err = "Error: {rc} :cannot open file !!\n",
+     .rc = "missing"},
+    {.name = "EntryBeforeHeader",
+     .args = {"-md", "Plain"},
+     .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n",
+     .rc = "Media=Plain\n[{printer}]\n"},
+    {.name = "SecondHeader",
+     .args = {},
+     .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n",
      .rc = "[a]\n[b]\n"},
-    {.name = "EmptyHeaderName", .args = {"-md", "Plain"}, .status = 5,
-     .err = "Error: invalid printer name at rc-file !!\n", .rc = "[]\nMedia=Plain\n"},
-    {.name = "HeaderNameTooLong", .args = {"-md", "Plain"}, .status = 5,
-     .err = "Error: invalid printer name at rc-file !!\n", .rc = "[" + std::string(32, 'h') + "]\n"},
+    {.name = "EmptyHeaderName",
+     .args = {"-md", "Plain"},
+     .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n",
+     .rc = "[]\nMedia=Plain\n"},
+    {.name = "HeaderNameTooLong",
+     .args = {"-md", "Plain"},
+     .status = 5,
+     .err = "Error: invalid printer name at rc-file !!\n",
+     .rc = "[" + std::string(32, 'h') + "]\n"},
     {.name = "OptionWithoutValue", .args = {"-md"}, .status = 2, .err = "Error: invalid option !!\n"},
-    {.name = "EvenArgumentCount", .args = {"-md", "Plain", "-duplex"}, .status = 2,
+    {.name = "EvenArgumentCount",
+     .args = {"-md", "Plain", "-duplex"},
+     .status = 2,
      .err = "Error: invalid option !!\n"},
     {.name = "UnknownOption", .args = {"-foo", "bar"}, .status = 2, .err = "Error: -foo bar :invalid option !!\n"},
     {.name = "UnknownValue", .args = {"-md", "Foo"}, .status = 2, .err = "Error: -md Foo :invalid option !!\n"},
-    {.name = "ValueInWrongCase", .args = {"-md", "inkjet"}, .status = 2,
+    {.name = "ValueInWrongCase",
+     .args = {"-md", "inkjet"},
+     .status = 2,
      .err = "Error: -md inkjet :invalid option !!\n"},
-    {.name = "ValueIsRcFile", .args = {"-md", "-rcfile"}, .status = 2,
+    {.name = "ValueIsRcFile",
+     .args = {"-md", "-rcfile"},
+     .status = 2,
      .err = "Error: -md -rcfile :invalid option !!\n"},
-    {.name = "ChoiceNotPermitted", .args = {"-md", "Glossy"}, .status = 11,
+    {.name = "ChoiceNotPermitted",
+     .args = {"-md", "Glossy"},
+     .status = 11,
      .err = "Error: -md Glossy :prohibited item is selected !!\n"},
-    {.name = "ChoiceWithdrawnFromPrePermitted", .args = {"-duplex", "DuplexTumble"}, .status = 11,
+    {.name = "ChoiceWithdrawnFromPrePermitted",
+     .args = {"-duplex", "DuplexTumble"},
+     .status = 11,
      .err = "Error: -duplex DuplexTumble :prohibited item is selected !!\n",
      .func = "[SelectionItem]\nDuplex={None}\n"},
-    {.name = "NotPermittedWithoutSection", .args = {"-feed", "Tray1"}, .status = 11,
-     .err = "Error: -feed Tray1 :prohibited item is selected !!\n", .func = "[SelectionItem ]x\nPaperSource={Tray1}\n"},
+    {.name = "NotPermittedWithoutSection",
+     .args = {"-feed", "Tray1"},
+     .status = 11,
+     .err = "Error: -feed Tray1 :prohibited item is selected !!\n",
+     .func = "[SelectionItem ]x\nPaperSource={Tray1}\n"},
     {.name = "OutOfRange", .args = {"-cont", "11"}, .status = 12, .err = "Error: -cont 11 :out of setting range !!\n"},
-    {.name = "OnlyZeroWithoutRange", .args = {"-red", "1"}, .status = 12,
+    {.name = "OnlyZeroWithoutRange",
+     .args = {"-red", "1"},
+     .status = 12,
      .err = "Error: -red 1 :out of setting range !!\n"},
-    {.name = "LaterPairFails", .args = {"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "21"}, .status = 12,
+    {.name = "LaterPairFails",
+     .args = {"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "21"},
+     .status = 12,
      .err = "Error: -brit 21 :out of setting range !!\n"},
-    {.name = "TwoRcFilePairs", .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/second"}, .status = 2,
+    {.name = "TwoRcFilePairs",
+     .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/second"},
+     .status = 2,
      .err = "Error: -rcfile {scratch}/second :invalid option !!\n"},
-    {.name = "TwoRcFilePairsSecondUnreadable", .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/none"}, .status = 1,
+    {.name = "TwoRcFilePairsSecondUnreadable",
+     .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/none"},
+     .status = 1,
      .err = "Error: {scratch}/none :cannot open file !!\n"},
 };
 
@@ -306,18 +358,22 @@ namespace {
 // The files a run opens, renames, creates or removes, as strace sees them.
 std::vector<std::string> FilesTouched(const ScratchModel& model, const std::vector<std::string>& args, int status) {
     const std::string log = model.Scratch() / "strace.log";
-    const ovtest::RunResult r =
-        model.Run(args, {.prefix = {"strace", "-f", "-qq", "-s", "65536", "-o", log, "-e", "trace=%file", "-e", "signal=none"}});
+    const ovtest::RunResult r = model.Run(
+        args, {.prefix = {"strace", "-f", "-qq", "-s", "65536", "-o", log, "-e", "trace=%file", "-e", "signal=none"}});
     EXPECT_EQ(r.status, status) << r.err;
     std::vector<std::string> paths;
     std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);) {
         if (line.find("execve(") != std::string::npos) continue;
-        for (std::size_t q = line.find('"'); q != std::string::npos; q = line.find('"', line.find('"', q + 1) + 1)) {
-            const std::string path = line.substr(q + 1, line.find('"', q + 1) - q - 1);
-            // A sanitizer build loads shared libraries and reads /proc.
-            if (path.rfind("/lib", 0) == 0 || path.rfind("/usr/lib", 0) == 0 || path.rfind("/etc/ld.so", 0) == 0 ||
-                path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0)
+        // Renames name two paths; every other call one, the first.
+        std::size_t q = line.find('"');
+        for (int n = line.find("rename") != std::string::npos ? 2 : 1; n > 0 && q != std::string::npos; --n) {
+            const std::size_t end = line.find('"', q + 1);
+            const std::string path = line.substr(q + 1, end - q - 1);
+            q = line.find('"', end + 1);
+            // Start-up of the C library, and a sanitizer build's libraries.
+            if (path.empty() || path.rfind("/lib", 0) == 0 || path.rfind("/usr/lib", 0) == 0 ||
+                path.rfind("/etc/ld.so", 0) == 0 || path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0)
                 continue;
             paths.push_back(path);
         }

@@ -37,17 +37,18 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(FuncFile, SelectionSectionSetsFlagsAndBounds) {
-    Load("# model capabilities\n"
-         "[Other]\n"
-         "Media={Glossy}\n"
-         "[ Selection Item ]\n"
-         "Media = { Plain , Inkjet , Glossy , Nonsense , Plain }\n"
-         "PaperSource={AutoSelect,Tray1,MPTray}\n"
-         "Brightness={\"-20~20\"}\n"
-         "Contrast={\"20~-20\"}tail\n"
-         "Unknown={a}\n"
-         "[Later]\n"
-         "Duplex={None}\n");
+    Load(
+        "# model capabilities\n"
+        "[Other]\n"
+        "Media={Glossy}\n"
+        "[ Selection Item ]\n"
+        "Media = { Plain , Inkjet , Glossy , Nonsense , Plain }\n"
+        "PaperSource={AutoSelect,Tray1,MPTray}\n"
+        "Brightness={\"-20~20\"}\n"
+        "Contrast={\"20~-20\"}tail\n"
+        "Unknown={a}\n"
+        "[Later]\n"
+        "Duplex={None}\n");
     EXPECT_EQ(Permitted(kMedia), (Names{"Plain", "Inkjet", "Glossy"}));
     EXPECT_EQ(Permitted(kPaperSource), (Names{"AutoSelect", "Tray1", "MPTray"}));
     EXPECT_EQ(Bounds(kBrightness), std::make_pair(-20, 20));
@@ -74,7 +75,7 @@ TEST_F(FuncFile, SectionCanBeOpenedAgainAndTheLastListWins) {
 TEST_F(FuncFile, BraceListItems) {
     const std::pair<const char*, Names> cases[] = {
         {"{}", {}},
-        {"{Plain,Inkjet", {"Plain"}},  // the last item has no closing brace
+        {"{Plain,Inkjet", {"Plain"}},           // the last item has no closing brace
         {"{Plain}Inkjet,Glossy}", {"Glossy"}},  // "Plain}Inkjet" names no choice
         {"{Plain,,Inkjet}", {"Plain", "Inkjet"}},
         {"Plain,Inkjet}", {"PlainDuplex"}},  // not a list: nothing changes
@@ -95,10 +96,20 @@ TEST_F(FuncFile, QuotedRanges) {
         int min, max;  // the entry starts at 3..4
     };
     const Case cases[] = {
-        {"{\"-20~20\"}", -20, 20},  {"{\"20~-20\"}", -20, 20}, {"{\"~5\"}", 0, 5},  {"{\"5~\"}", 0, 5},
-        {"{\"1~2\"", 1, 2},         {"{\"7~7\"}tail", 7, 7},   {"{-20~20}", 3, 4}, {"\"-20~20\"", 3, 4},
-        {"{\"-20~20}", 3, 4},       {"{\"-2020\"}", 3, 4},     {"{\"", 3, 4},      {"{", 3, 4},
-        {"{Plain,Inkjet}", 3, 4},   {"{\"70000~-70000\"}", ov::Narrow16(-70000), ov::Narrow16(70000)},
+        {"{\"-20~20\"}", -20, 20},
+        {"{\"20~-20\"}", -20, 20},
+        {"{\"~5\"}", 0, 5},
+        {"{\"5~\"}", 0, 5},
+        {"{\"1~2\"", 1, 2},
+        {"{\"7~7\"}tail", 7, 7},
+        {"{-20~20}", 3, 4},
+        {"\"-20~20\"", 3, 4},
+        {"{\"-20~20}", 3, 4},
+        {"{\"-2020\"}", 3, 4},
+        {"{\"", 3, 4},
+        {"{", 3, 4},
+        {"{Plain,Inkjet}", 3, 4},
+        {"{\"70000~-70000\"}", ov::Narrow16(-70000), ov::Narrow16(70000)},
         {"{\"4294967295~1\"}", -1, 1},  // compared as 32-bit numbers
     };
     for (const Case& c : cases) {

@@ -40,8 +40,10 @@ TEST(ReadLine, CutsAtTheNewlineAndSplitsLongLines) {
 }
 
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {
-    const std::pair<std::string, std::string> cases[] = {
-        {" Media = Inkjet Paper\t", "Media=InkjetPaper"}, {"\t\t", ""}, {"a\rb \r", "a\rb\r"}, {"[ tk101 ]", "[tk101]"}};
+    const std::pair<std::string, std::string> cases[] = {{" Media = Inkjet Paper\t", "Media=InkjetPaper"},
+                                                         {"\t\t", ""},
+                                                         {"a\rb \r", "a\rb\r"},
+                                                         {"[ tk101 ]", "[tk101]"}};
     for (auto [in, out] : cases) {
         RemoveBlanks(in.data());
         EXPECT_STREQ(in.c_str(), out.c_str());
@@ -65,8 +67,13 @@ protected:
 };
 
 TEST_F(RcReader, MalformedHeadersAreRefusedWithCodeFive) {
-    const char* cases[] = {"[a]\n[b]\n", "Media=Plain\n", "# c\nMedia=Plain\n[a]\n", "[]\n", "[]tail\n",
-                           "[0123456789012345678901234567890123]\n", "[0123456789012345678901234567890x]\n"};
+    const char* cases[] = {"[a]\n[b]\n",
+                           "Media=Plain\n",
+                           "# c\nMedia=Plain\n[a]\n",
+                           "[]\n",
+                           "[]tail\n",
+                           "[0123456789012345678901234567890123]\n",
+                           "[0123456789012345678901234567890x]\n"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         ov::ResetRcInfo();
@@ -77,12 +84,9 @@ TEST_F(RcReader, MalformedHeadersAreRefusedWithCodeFive) {
 
 TEST_F(RcReader, HeaderNamesThePrinter) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "fromprogram"},
-        {"# only a comment\n\n  \t\n", "fromprogram"},
-        {"[ tk 101 ]\n", "tk101"},
-        {"[tk101]suffix\n", "tk101"},
-        {"[noclose\n", "noclose"},
-        {"[012345678901234567890123456789x]\n", "012345678901234567890123456789x"},
+        {"", "fromprogram"},       {"# only a comment\n\n  \t\n", "fromprogram"},
+        {"[ tk 101 ]\n", "tk101"}, {"[tk101]suffix\n", "tk101"},
+        {"[noclose\n", "noclose"}, {"[012345678901234567890123456789x]\n", "012345678901234567890123456789x"},
         {"[a]b]\n", "a"},
     };
     for (const auto& [text, printer] : cases) {
@@ -95,9 +99,9 @@ TEST_F(RcReader, HeaderNamesThePrinter) {
 TEST_F(RcReader, EntryLinesSetValuesWithoutChecks) {
     ASSERT_EQ(Load("[p]\n"
                    "Media = Inkjet\n"
-                   "PaperSource=Tray2\n"     // not permitted, but read
-                   "Brightness=500\r\n"      // outside the bounds, and a carriage return
-                   "ColorOrMono=Color\r\n"   // names no choice: ignored
+                   "PaperSource=Tray2\n"    // not permitted, but read
+                   "Brightness=500\r\n"     // outside the bounds, and a carriage return
+                   "ColorOrMono=Color\r\n"  // names no choice: ignored
                    "PaperType=Inkjet Paper\n"
                    "Unknown=1\n"
                    "nonsense\n"

@@ -44,8 +44,9 @@ TEST_F(Query, ItemValueOfANumberMustLieWithinItsBounds) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, 0, 3, 0, "0"},       {0, 0, 0, 2, -1, ""},         {-20, 20, -5, 4, 0, "-5"},
-        {-20, 20, -5, 3, -1, ""},   {-20, 20, 30, 100, -1, ""},   {-20, 20, -21, 100, -1, ""},
+        {0, 0, 0, 3, 0, "0"},       {0, 0, 0, 2, -1, ""},
+        {-20, 20, -5, 4, 0, "-5"},  {-20, 20, -5, 3, -1, ""},
+        {-20, 20, 30, 100, -1, ""}, {-20, 20, -21, 100, -1, ""},
         {5, -5, 0, 100, -1, ""},    {-32768, 32767, -32768, 8, 0, "-32768"},
     };
     for (const Case& c : cases) {
@@ -125,7 +126,10 @@ TEST(IsValueInList, ItemRulesOfBothKinds) {
 TEST(IsValueInList, NumericalKindWritesTerminators) {
     std::string text = "{1~5,7}";
     EXPECT_EQ(IsValueInList(1, "7", text.data()), 1);
-    EXPECT_EQ(text, std::string("{1\0" "5\0" "7\0", 7));
+    EXPECT_EQ(text, std::string("{1\0"
+                                "5\0"
+                                "7\0",
+                                7));
 }
 
 class Constraints : public Query {

@@ -79,8 +79,8 @@ TEST_F(Table, EntriesKeysOptionsDefaultsAndPermissions) {
 }
 
 TEST_F(Table, KindIsFixedByPosition) {
-    const std::pair<int, int> cases[] = {{-1, 3}, {0, 0}, {5, 0}, {20, 0}, {21, 1},     {25, 1},
-                                         {26, 0}, {27, 3}, {100, 3}, {-2147483647 - 1, 3}};
+    const std::pair<int, int> cases[] = {{-1, 3}, {0, 0},  {5, 0},  {20, 0},  {21, 1},
+                                         {25, 1}, {26, 0}, {27, 3}, {100, 3}, {-2147483647 - 1, 3}};
     for (const auto& [index, kind] : cases) EXPECT_EQ(GetParamType(index, &g_RcInfo), kind) << index;
 
     RcInfo shorter = g_RcInfo;
@@ -96,9 +96,9 @@ TEST_F(Table, FindParamByKeySplitsAtTheFirstEqualsSign) {
         int index;
         const char* value;
     };
-    for (const Case& c : {Case{"Media=Plain", 0, "Plain"}, Case{"media=Plain", -1, "Plain"},
-                          Case{"Log=a=b", 26, "a=b"}, Case{"=x", -1, "x"}, Case{"BlueKey=", 25, ""},
-                          Case{"Media", -2, "untouched"}, Case{"", -2, "untouched"}}) {
+    for (const Case& c :
+         {Case{"Media=Plain", 0, "Plain"}, Case{"media=Plain", -1, "Plain"}, Case{"Log=a=b", 26, "a=b"},
+          Case{"=x", -1, "x"}, Case{"BlueKey=", 25, ""}, Case{"Media", -2, "untouched"}, Case{"", -2, "untouched"}}) {
         SCOPED_TRACE(c.line);
         char value[RC_LINE_SIZE] = "untouched";
         EXPECT_EQ(FindParamByKey(c.line, value), c.index);
@@ -107,8 +107,8 @@ TEST_F(Table, FindParamByKeySplitsAtTheFirstEqualsSign) {
 }
 
 TEST_F(Table, FindParamByOptionMatchesExactly) {
-    const std::pair<const char*, int> cases[] = {
-        {"-md", 0}, {"-log", 26}, {"-brit", 21}, {"-rcfile", -1}, {"-MD", -1}, {"md", -1}, {"", -1}, {"-md ", -1}};
+    const std::pair<const char*, int> cases[] = {{"-md", 0},  {"-log", 26}, {"-brit", 21}, {"-rcfile", -1},
+                                                 {"-MD", -1}, {"md", -1},   {"", -1},      {"-md ", -1}};
     for (const auto& [option, index] : cases) EXPECT_EQ(FindParamByOption(option), index) << option;
 }
 
@@ -155,14 +155,14 @@ TEST_F(Table, SetNumericalParamReadsLikeStrtolAndNarrows) {
         {"+9", 0, 0, 0, 0, 9},
         {"abc", 1, 0, 0, 0, 0},
         {"", 0, 0, 0, 0, 0},
-        {"70000", 0, 0, 0, 0, 4464},                 // low 16 bits
+        {"70000", 0, 0, 0, 0, 4464},  // low 16 bits
         {"32768", 0, 0, 0, 0, -32768},
         {"4294967295", 0, 0, 0, 0, -1},              // low 32 bits are -1
         {"4294967296", 1, 0, 0, 0, 0},               // low 32 bits are 0: in range
         {"99999999999999999999", 1, -1, -1, 0, -1},  // saturates, low 32 bits -1
         {"-2147483649", 1, 0, 0, -3, 77},            // low 32 bits are 2147483647
         {"-2147483649", 0, 0, 0, 0, -1},
-        {"70000", 1, -32768, 32767, -3, 77},         // compared before narrowing
+        {"70000", 1, -32768, 32767, -3, 77},  // compared before narrowing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.check ? " checked" : ""));

@@ -40,16 +40,14 @@ TEST_P(Listing, ShowsEveryOptionAndChoiceTheModelOffers) {
     EXPECT_EQ(r.out, Expected(GetParam().golden, model.Name(), model.Program()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Listing,
-                         ::testing::Values(ListingCase{"", "usage_ordinary.txt"},
-                                           ListingCase{"tk101", "usage_no_paper_source.txt"},
-                                           ListingCase{"tk108", "usage_no_paper_source.txt"},
-                                           ListingCase{"tk201", "usage_no_tray2.txt"},
-                                           ListingCase{"tk210", "usage_no_tray2.txt"},
-                                           ListingCase{"tk109", "usage_ordinary.txt"}),
-                         [](const ::testing::TestParamInfo<ListingCase>& param) {
-                             return std::string(*param.param.model ? param.param.model : "ordinary");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Models, Listing,
+    ::testing::Values(ListingCase{"", "usage_ordinary.txt"}, ListingCase{"tk101", "usage_no_paper_source.txt"},
+                      ListingCase{"tk108", "usage_no_paper_source.txt"}, ListingCase{"tk201", "usage_no_tray2.txt"},
+                      ListingCase{"tk210", "usage_no_tray2.txt"}, ListingCase{"tk109", "usage_ordinary.txt"}),
+    [](const ::testing::TestParamInfo<ListingCase>& param) {
+        return std::string(*param.param.model ? param.param.model : "ordinary");
+    });
 
 TEST(ListingOf, PrinterNamedByTheSettingsHeader) {
     ScratchModel model;

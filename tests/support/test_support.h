@@ -37,8 +37,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-    long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-    long addressSpaceLimit = -1;      // RLIMIT_AS in bytes
+    long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    long addressSpaceLimit = -1;  // RLIMIT_AS in bytes
     mode_t umask = 022;
     std::vector<std::string> prefix;  // a wrapper such as strace, run first
     std::function<void()> inChild;    // runs in the child before exec
