@@ -3,12 +3,18 @@
 #   make test      build everything and run every test
 #   make install   install (honours PREFIX and DESTDIR)
 #   make package   build a Debian package
+#   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format
+#   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 BUILD ?= build
 CMAKE ?= cmake
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+SOURCES := $(wildcard src_header/*.cpp tool/*.cpp trace/*.cpp)
+FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.cpp tests/support/*.[ch]* \
+                        fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
-.PHONY: all build test demo install package clean
+.PHONY: all build test demo install package check sanitize tidy cppcheck format-check fuzz clean
 
 all: build
 
@@ -31,5 +37,34 @@ install: build
 package: build
 	cd $(BUILD) && cpack
 
+check: sanitize tidy cppcheck format-check
+
+sanitize:
+	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON
+	$(CMAKE) --build $(BUILD)-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+tidy: build
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/(src_header|tool|trace)/.*\.cpp$$' >$(BUILD)/clang-tidy.log 2>&1 || \
+		{ grep -E 'warning:|error:' $(BUILD)/clang-tidy.log; exit 1; }
+	@echo "clang-tidy: clean"
+
+cppcheck:
+	cppcheck --std=c++20 --language=c++ --enable=warning,style,performance,portability --inline-suppr \
+		--suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I . -I src_header \
+		src_header tool trace
+	@echo "cppcheck: clean"
+
+format-check:
+	clang-format --dry-run --Werror $(FORMATTED)
+	@echo "clang-format: clean"
+
+fuzz:
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_FUZZ=ON \
+		-DOVPRINTCONF_TESTS=OFF
+	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
+	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

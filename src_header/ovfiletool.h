@@ -18,6 +18,8 @@
 #ifndef OVPRINTCONF_OVFILETOOL_H
 #define OVPRINTCONF_OVFILETOOL_H
 
+/* A C header: C's headers and typedefs on purpose. */
+/* NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using) */
 #include <stdint.h>
 #include <stdio.h>
 
@@ -183,4 +185,5 @@ void FreeConstraint(RcInfo* pRcInfo);
 }
 #endif
 
+/* NOLINTEND(modernize-deprecated-headers,modernize-use-using) */
 #endif /* OVPRINTCONF_OVFILETOOL_H */

@@ -21,7 +21,8 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
     OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
     const char* pszEqual = std::strchr(pszLine, '=');
     if (pszEqual == nullptr) return -2;
-    std::strcpy(pszValue, pszEqual + 1);
+    const char* pszText = pszEqual + 1;
+    std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
     const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
     for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
         if (key == g_RcInfo.pParams[i].pszName) return i;

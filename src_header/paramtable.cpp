@@ -239,7 +239,7 @@ constexpr const char* kBuiltinConstraint1 =
 constinit std::array<RcParam, RC_PARAM_COUNT> g_params = kDefaultParams;
 constinit std::array<const char*, RC_MAX_CONSTRAINTS> g_constraintSlots = {kBuiltinConstraint0, kBuiltinConstraint1};
 
-constexpr RcInfo InitialRcInfo() {
+constexpr RcInfo InitialRcInfo() noexcept {
     return RcInfo{
         .szModel = {},
         .szPrinter = {},

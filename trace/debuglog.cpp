@@ -42,7 +42,8 @@ int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) {
             std::exit(1);
         }
     }
-    const int nWritten = std::vfprintf(stream.get(), pszFormat, args);
+    // The caller has started args (va_start in DebugLog).
+    const int nWritten = std::vfprintf(stream.get(), pszFormat, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     if (nWritten < 0 || std::fflush(stream.get()) != 0) {
         std::printf("\n!!! log file write error.!!! [%s]\n", pszPath);
         std::exit(1);

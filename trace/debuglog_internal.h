@@ -11,7 +11,7 @@ inline constexpr const char* kDebugLogPath = "/tmp/ovinkjet_lprng_debuglog.txt";
 
 // The stream is process-wide: the first call opens pszPath and every later
 // call writes there, whatever path it passes.
-int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args);
+int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) __attribute__((format(printf, 2, 0)));
 
 }  // namespace ov
 

@@ -123,6 +123,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
                                static_cast<rlim_t>(options.addressSpaceLimit)};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        // LeakSanitizer cannot run under ptrace (strace) in a sanitizer build.
+        if (!options.prefix.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (options.inChild) options.inChild();
         ::execvp(argv[0], argv.data());
         _exit(127);

@@ -1,0 +1,39 @@
+// Any bytes as a settings file. Whatever reads without error, written back
+// and read again, gives the same file: the normalised form is stable.
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ovfuzz::SilenceStderr();
+    return 0;
+}
+
+namespace {
+void ResetWithPrinter() {
+    ov::ResetRcInfo();
+    std::strcpy(g_RcInfo.szPrinter, "fuzz");
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ResetWithPrinter();
+    int result = 0;
+    {
+        const ov::FilePtr fp = ovfuzz::StreamOf(data, size);
+        result = ov::LoadRcStream(fp.get(), "fuzz", &g_RcInfo);
+    }
+    ovfuzz::Check(result == 0 || result == ERR_PRINTER_NAME, "reader result");
+    if (result != 0) return 0;
+    ovfuzz::Check(std::strlen(g_RcInfo.szPrinter) < RC_NAME_SIZE, "printer name fits");
+
+    const std::string first = ov::FormatRcFile(&g_RcInfo);
+    ResetWithPrinter();
+    {
+        const ov::FilePtr fp = ovfuzz::StreamOf(reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        ovfuzz::Check(ov::LoadRcStream(fp.get(), "fuzz", &g_RcInfo) == 0, "written file reads back");
+    }
+    ovfuzz::Check(ov::FormatRcFile(&g_RcInfo) == first, "written file is stable");
+    return 0;
+}

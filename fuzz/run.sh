@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each, from the checked-in seeds plus a
+# scratch corpus in the build directory (new inputs land there, so the
+# checked-in corpus stays small). A finding stops with a non-zero status and
+# leaves the crashing input in the build directory.
+# usage: run.sh BUILD_DIR SECONDS [TARGET...]
+set -euo pipefail
+build=$1 seconds=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_rcfile fuzz_funcfile fuzz_cmdline fuzz_query)
+for t in "${targets[@]}"; do
+    scratch="$build/fuzz-corpus/$t"
+    mkdir -p "$scratch" "$build/fuzz-artifacts"
+    echo "== $t for ${seconds}s"
+    "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -dict="$here/ovprintconf.dict" \
+        -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 "$scratch" "$here/corpus/$t" 2>&1 |
+        grep -E '^(stat::number_of_executed_runs|stat::peak_rss|==|SUMMARY|invariant)|Done [0-9]+ runs|ERROR' || true
+    # grep hides the fuzzer's status: a finding leaves an artifact.
+    if compgen -G "$build/fuzz-artifacts/$t-*" >/dev/null; then
+        echo "finding in $t: $(ls "$build/fuzz-artifacts/$t-"*)" >&2
+        exit 1
+    fi
+done
