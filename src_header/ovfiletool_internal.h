@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ovfiletool.h"
@@ -46,6 +47,16 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // ReportError for functions that return int results.
 inline int Report(unsigned nCode, const char* pszSubject) { return static_cast<int>(ReportError(nCode, pszSubject)); }
+
+// Whether text (without NUL bytes) is exactly the terminated string name.
+// Stops at the first differing character instead of measuring name first:
+// the lookups compare one key against every entry.
+constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
+    for (const char c : text) {
+        if (*pszName++ != c) return false;
+    }
+    return *pszName == '\0';
+}
 
 // A decimal number as strtol with base 10 reads it (white space, sign,
 // digits up to the first other character; no digits gives 0), kept to its

@@ -24,8 +24,10 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
     const char* pszText = pszEqual + 1;
     std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
     const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
-    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
-        if (key == g_RcInfo.pParams[i].pszName) return i;
+    const RcParam* pParams = g_RcInfo.pParams;
+    const int nCount = g_RcInfo.nParamCount;
+    for (int i = 0; i < nCount; ++i) {
+        if (ov::NameEquals(key, pParams[i].pszName)) return i;
     }
     return -1;
 }

@@ -183,8 +183,9 @@ bool ReadLine(char* pszBuf, int nSize, FILE* fp) {
 
 void RemoveBlanks(char* pszLine) {
     OV_ASSERT(pszLine != nullptr);
-    char* pszOut = pszLine;
-    for (const char* p = pszLine; *p != '\0'; ++p) {
+    // Most lines have no blank, or blanks only after their key.
+    char* pszOut = pszLine + std::strcspn(pszLine, " \t");
+    for (const char* p = pszOut; *p != '\0'; ++p) {
         if (*p != ' ' && *p != '\t') *pszOut++ = *p;
     }
     *pszOut = '\0';

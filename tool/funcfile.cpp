@@ -25,6 +25,12 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
     if (pszValue[0] != '{') return;
     for (int j = 0; j < pParam->nCount; ++j) pParam->nEnable[j] = 0;
 
+    // Lists usually name choices in table order: each search starts after
+    // the previous match and wraps around. Value names are unique, so this
+    // finds the same choice as a search from the start.
+    const char* const* ppszValue = pParam->ppszValue;
+    const int nCount = pParam->nCount;
+    int nNext = 0;
     const char* pszItem = pszValue + 1;
     for (;;) {
         const char* pszEnd = std::strchr(pszItem, ',');
@@ -32,9 +38,11 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
         if (bLast) pszEnd = std::strchr(pszItem, '}');
         if (pszEnd == nullptr) return;
         const std::string_view item(pszItem, static_cast<std::size_t>(pszEnd - pszItem));
-        for (int j = 0; j < pParam->nCount; ++j) {
-            if (item == pParam->ppszValue[j]) {
+        for (int k = 0; k < nCount; ++k) {
+            const int j = (nNext + k) % nCount;
+            if (ov::NameEquals(item, ppszValue[j])) {
                 pParam->nEnable[j] = 1;
+                nNext = j + 1;
                 break;
             }
         }

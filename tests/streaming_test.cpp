@@ -1,0 +1,42 @@
+// The readers stream: a settings file and a capability file far larger than
+// the memory the run may use are read line by line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+using ovtest::DefaultRc;
+using ovtest::ScratchModel;
+
+constexpr long kFileBytes = 96L << 20;     // 96 MiB of input
+constexpr long kAddressSpace = 48L << 20;  // half of it as the whole address space
+
+void WriteLargeFile(const std::string& path, const std::string& head, const std::string& block) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) chunk += block;
+    for (long written = 0; written < kFileBytes; written += static_cast<long>(chunk.size())) out << chunk;
+    ASSERT_TRUE(out.flush());
+}
+
+TEST(Streaming, LargeInputsAreReadInBoundedMemory) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime reserves more address space than the limit";
+#endif
+    ScratchModel model;
+    WriteLargeFile(model.FuncPath(), "[SelectionItem]\n",
+                   "# permitted media\nMedia = {Plain, Inkjet, Glossy}\nBrightness = {\"-20~20\"}\n");
+    const std::string rc = model.Scratch() / "large-rc";
+    WriteLargeFile(rc, "[" + model.Name() + "]\n", "# setting\nMedia=Glossy\nBrightness=-7\nUnknown=1\n");
+
+    const ovtest::RunResult r = model.Run({"-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kAddressSpace});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ovtest::ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-7"}));
+}
+
+}  // namespace
