@@ -6,11 +6,6 @@
 #include "fuzz_support.h"
 #include "tool/ovprintconf.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ovfuzz::SilenceStderr();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ov::ResetRcInfo();
     if (size == 0) return 0;

@@ -5,11 +5,6 @@
 #include "fuzz_support.h"
 #include "tool/ovprintconf.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ovfuzz::SilenceStderr();
-    return 0;
-}
-
 namespace {
 
 // Everything but the flags and bounds of entry i is as built in.

@@ -5,11 +5,6 @@
 
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ovfuzz::SilenceStderr();
-    return 0;
-}
-
 namespace {
 void ResetWithPrinter() {
     ov::ResetRcInfo();

@@ -1,9 +1,6 @@
-// Shared by the fuzz targets: inputs as streams, a quiet standard error.
+// Shared by the fuzz targets: inputs as streams, invariant checks.
 #ifndef OVPRINTCONF_FUZZ_SUPPORT_H
 #define OVPRINTCONF_FUZZ_SUPPORT_H
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,13 +9,6 @@
 #include "src_header/ovfiletool_internal.h"
 
 namespace ovfuzz {
-
-// Reports of refused input are expected by the thousand; keep them off the
-// fuzzer's output.
-inline void SilenceStderr() {
-    const int fd = ::open("/dev/null", O_WRONLY);
-    if (fd >= 0) ::dup2(fd, 2);
-}
 
 // The bytes as a read-only stream, empty input included.
 inline ov::FilePtr StreamOf(const uint8_t* data, size_t size) {

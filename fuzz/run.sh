@@ -16,7 +16,7 @@ for t in "${targets[@]}"; do
     echo "== $t for ${seconds}s"
     "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -dict="$here/ovprintconf.dict" \
         -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 "$scratch" "$here/corpus/$t" 2>&1 |
-        grep -E '^(stat::number_of_executed_runs|stat::peak_rss|==|SUMMARY|invariant)|Done [0-9]+ runs|ERROR' || true
+        grep -v -e '^Error: ' -e '^#' -e '^INFO:' || true
     # grep hides the fuzzer's status: a finding leaves an artifact.
     if compgen -G "$build/fuzz-artifacts/$t-*" >/dev/null; then
         echo "finding in $t: $(ls "$build/fuzz-artifacts/$t-"*)" >&2
