@@ -5,6 +5,7 @@
 #   make package   build a Debian package
 #   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
+#   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
 BUILD ?= build
 CMAKE ?= cmake
 PREFIX ?= /usr/local
@@ -14,7 +15,7 @@ SOURCES := $(wildcard src_header/*.cpp tool/*.cpp trace/*.cpp)
 FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
-.PHONY: all build test demo install package check sanitize tidy cppcheck format-check fuzz clean
+.PHONY: all build test demo install package check sanitize tidy cppcheck format-check fuzz bench clean
 
 all: build
 
@@ -66,5 +67,10 @@ fuzz:
 	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+bench:
+	$(CMAKE) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_BENCH=ON -DOVPRINTCONF_TESTS=OFF
+	$(CMAKE) --build $(BUILD)-bench -j $(JOBS)
+	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json $(if $(BENCH_WRITE),--write bench/results.md)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench

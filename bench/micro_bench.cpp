@@ -1,0 +1,73 @@
+// The readers and the command-line walk in isolation.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
+#include "tool/ovprintconf.h"
+
+namespace {
+
+std::string ReadSample(const std::string& name) {
+    std::ifstream in(std::string(OV_SAMPLE_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ov::FilePtr StreamOf(std::string& text) { return ov::FilePtr(::fmemopen(text.data(), text.size(), "r")); }
+
+void BM_SettingsReader(benchmark::State& state) {
+    std::string text = ReadSample("tk201/bin/inf/ovtk201rc");
+    for (auto _ : state) {
+        ov::ResetRcInfo();
+        const ov::FilePtr fp = StreamOf(text);
+        benchmark::DoNotOptimize(ov::LoadRcStream(fp.get(), "rc", &g_RcInfo));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SettingsReader);
+
+void BM_CapabilityReader(benchmark::State& state) {
+    std::string text = ReadSample("tk201/bin/inf/ovtk201func");
+    for (auto _ : state) {
+        ov::ResetRcInfo();
+        const ov::FilePtr fp = StreamOf(text);
+        benchmark::DoNotOptimize(ov::LoadFuncStream(fp.get(), &g_RcInfo));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CapabilityReader);
+
+void BM_CommandLineWalk(benchmark::State& state) {
+    std::string func = ReadSample("tk201/bin/inf/ovtk201func");
+    std::vector<std::string> words{"ovprintconf_tk201"};
+    const std::vector<std::vector<std::string>> pairs = {
+        {"-md", "Inkjet"}, {"-duplex", "DuplexTumble"}, {"-pt", "A4"},  {"-brit", "-10"}, {"-feed", "Tray1"},
+        {"-reso", "High"}, {"-corm", "Color"},          {"-cont", "5"}, {"-log", "ON"},   {"-gdx", "LOW"}};
+    for (int i = 0; i < state.range(0); ++i) {
+        const auto& pair = pairs[static_cast<size_t>(i) % pairs.size()];
+        words.insert(words.end(), pair.begin(), pair.end());
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ov::ResetRcInfo();
+    const ov::FilePtr fp = StreamOf(func);
+    ov::LoadFuncStream(fp.get(), &g_RcInfo);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ApplyCommandParameters(static_cast<int>(words.size()), argv.data(), &g_RcInfo));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("items = pairs");
+}
+BENCHMARK(BM_CommandLineWalk)->Arg(2)->Arg(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();

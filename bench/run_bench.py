@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Measures ovprintconf and prints one table.
+
+End to end: user-space instructions (callgrind), wall time (hyperfine, or a
+spawn loop when it is missing) and peak resident memory of a full update run,
+a normalise run and the listing, against /bin/true and `git config --file`.
+Micro: the readers and the command-line walk (Google Benchmark). Scale: the
+readers on 1 KB to 100 MB. Checks the budget; exits 1 when it does not hold.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUDGET_INSTR_TRUE = 1.0
+BUDGET_INSTR_GIT = 0.5
+BUDGET_WALL_TRUE = 1.3
+BUDGET_RSS_TRUE = 1.5
+SCALE_LOW, SCALE_HIGH = 8.0, 12.0
+RSS_FLAT_KIB = 1024
+SIZES = [("1 KB", 1 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("100 MB", 100 << 20)]
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--config", required=True, help="bench.json of the bench build: tool (built with "
+                   "WORK/opt/orvane as its root), micro, scale, peak_rss, sample tree, work and data directories")
+    p.add_argument("--write", metavar="FILE", help="also write the table to FILE")
+    p.add_argument("--runs", type=int, default=300, help="runs per command for wall time")
+    args = p.parse_args()
+    for key, value in json.load(open(args.config)).items():
+        setattr(args, key, value)
+    return args
+
+
+def prepare_work(args):
+    """A fresh copy of the sample tree, program names, and a git config file."""
+    root = os.path.join(args.work, "opt", "orvane")
+    shutil.rmtree(args.work, ignore_errors=True)
+    shutil.copytree(args.sample, root, symlinks=True)
+    bindir = os.path.join(args.work, "bin")
+    os.makedirs(bindir)
+    os.symlink(args.tool, os.path.join(bindir, "ovprintconf_tk201"))
+    # A git config file comparable to the settings file: one section, 28 keys.
+    gitconfig = os.path.join(args.work, "gitconfig")
+    with open(gitconfig, "w") as f:
+        f.write("[printer]\n")
+        for i in range(28):
+            f.write(f"\tsetting{i} = value{i}\n")
+    rc = os.path.join(root, "tk201", "bin", "inf", "ovtk201rc")
+    normalise_copy = os.path.join(args.work, "copy-rc")
+    shutil.copy(rc, normalise_copy)
+    tool = os.path.join(bindir, "ovprintconf_tk201")
+    return [
+        ("/bin/true", ["/bin/true"]),
+        ("full update run", [tool, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
+        ("normalise run", [tool, "-rcfile", normalise_copy]),
+        ("listing", [tool]),
+        ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
+    ]
+
+
+def environment(work):
+    # The same small environment for every command: start-up cost depends on it.
+    return {"PATH": "/usr/bin:/bin", "HOME": work, "LC_ALL": "C", "GIT_CONFIG_NOSYSTEM": "1"}
+
+
+def instructions(cmd, env, cwd):
+    r = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                       env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
+    m = re.search(r"Collected : (\d+)", r.stderr)
+    if not m:
+        sys.exit(f"callgrind failed for {cmd}: {r.stderr[-500:]}")
+    return int(m.group(1))
+
+
+def spawn_wait(cmd, env, cwd):
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    try:
+        pid = os.posix_spawn(cmd[0], cmd, env, file_actions=[
+            (os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)])
+    finally:
+        os.close(devnull)
+    _, status, usage = os.wait4(pid, 0)
+    return status, usage
+
+
+def peak_rss_kib(launcher, cmd, env, cwd):
+    """Median peak RSS of 5 runs, measured by a small static launcher."""
+    samples = []
+    for _ in range(5):
+        r = subprocess.run([launcher] + cmd, env=env, cwd=cwd, capture_output=True, text=True, check=True)
+        samples.append(int(r.stdout.split()[-1]))
+    return statistics.median(samples)
+
+
+def wall_times(commands, env, cwd, runs):
+    """Mean seconds per run of each command."""
+    hyperfine = shutil.which("hyperfine")
+    if hyperfine:
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            argv = [hyperfine, "-N", "--warmup", "30", "--runs", str(runs), "--export-json", out.name, "--style", "none"]
+            for name, cmd in commands:
+                argv += ["--command-name", name, " ".join(cmd)]
+            subprocess.run(argv, env=env, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            results = json.load(open(out.name))["results"]
+            return {r["command"]: r["mean"] for r in results}, "hyperfine -N, mean of %d runs" % runs
+    old = os.getcwd()
+    os.chdir(cwd)
+    means = {}
+    try:
+        for name, cmd in commands:
+            samples = []
+            for _ in range(runs):
+                start = time.perf_counter()
+                spawn_wait(cmd, env, cwd)
+                samples.append(time.perf_counter() - start)
+            means[name] = statistics.mean(samples)
+    finally:
+        os.chdir(old)
+    return means, "spawn loop, mean of %d runs (install hyperfine for a finer figure)" % runs
+
+
+def generate(path, size, head, block):
+    if os.path.exists(path) and os.path.getsize(path) >= size:
+        return
+    with open(path, "w") as f:
+        f.write(head)
+        written = len(head)
+        chunk = block * max(1, (64 << 10) // len(block))
+        while written < size:
+            piece = chunk[: size - written]
+            f.write(piece)
+            written += len(piece)
+
+
+def scale(args):
+    os.makedirs(args.data, exist_ok=True)
+    kinds = {
+        "rc": ("[tk201]\n", "# tuned for photo paper\nMedia=Glossy\nBResolution=High\nPaperType=A4\n"
+                            "Brightness=5\nUnknownKey=1\n\n"),
+        "func": ("[SelectionItem]\n", "Media = {Plain, Inkjet, Glossy}\nBrightness = {\"-20~20\"}\n# comment\n"),
+    }
+    rows = {}
+    for kind, (head, block) in kinds.items():
+        for label, size in SIZES:
+            path = os.path.join(args.data, f"{kind}-{size}")
+            generate(path, size, head, block)
+            os.sync()  # no write-back of the new file while it is timed
+            times = []
+            # One untimed run brings the file into the page cache.
+            for _ in range(1 + (10 if size >= (10 << 20) else 30)):
+                r = subprocess.run([args.scale, kind, path], capture_output=True, text=True, check=True)
+                times.append(float(r.stdout))
+            rss = peak_rss_kib(args.peak_rss, [args.scale, kind, path], {}, args.data)
+            rows[(kind, label)] = (min(times[1:]), rss)
+    return rows
+
+
+def micro(args):
+    r = subprocess.run([args.micro, "--benchmark_format=json", "--benchmark_min_time=0.2"],
+                       capture_output=True, text=True, check=True)
+    out = []
+    for b in json.loads(r.stdout)["benchmarks"]:
+        if "bytes_per_second" in b:
+            rate = "%.1f MB/s" % (b["bytes_per_second"] / 1e6)
+        else:
+            rate = "%.1f M pairs/s" % (b["items_per_second"] / 1e6)
+        out.append((b["name"], "%.0f ns" % b["real_time"], rate))
+    return out
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return "%s, %d cores, %s %s" % (cpu, os.cpu_count() or 0, platform.system(), platform.release())
+
+
+def main():
+    args = parse_args()
+    commands = prepare_work(args)
+    env = environment(args.work)
+    cwd = args.work
+    # A first update run, so that every timed update run finds the same file.
+    spawn_wait(commands[1][1], env, cwd)
+
+    instr = {name: instructions(cmd, env, cwd) for name, cmd in commands}
+    rss = {name: peak_rss_kib(args.peak_rss, cmd, env, cwd) for name, cmd in commands}
+    walls, wall_method = wall_times(commands, env, cwd, args.runs)
+    scale_rows = scale(args)
+    micro_rows = micro(args)
+
+    fs = subprocess.run(["stat", "-f", "-c", "%T", args.work], capture_output=True, text=True).stdout.strip()
+    lines = [f"# ovprintconf benchmark", "",
+             f"{datetime.date.today().isoformat()}, {machine()}; work directory on {fs}.", "",
+             "## End to end, one run each, ratios to /bin/true", "",
+             "| command | instructions | × true | wall (µs) | × true | peak RSS (KiB) | × true |",
+             "|---|---:|---:|---:|---:|---:|---:|"]
+    t = "/bin/true"
+    for name, _ in commands:
+        lines.append("| %s | %d | %.2f | %.0f | %.2f | %d | %.2f |" % (
+            name, instr[name], instr[name] / instr[t], walls[name] * 1e6, walls[name] / walls[t],
+            rss[name], rss[name] / rss[t]))
+    lines += ["", f"Instructions: valgrind --tool=callgrind (user space). Wall time: {wall_method}. "
+                  "Peak RSS: ru_maxrss, median of 5 runs.", ""]
+
+    lines += ["## Micro (Google Benchmark)", "", "| benchmark | time per call | rate |", "|---|---:|---:|"]
+    lines += ["| %s | %s | %s |" % row for row in micro_rows]
+
+    lines += ["", "## Readers on large inputs (one process per input)", "",
+              "| reader | input | seconds | × previous | peak RSS (KiB) |", "|---|---|---:|---:|---:|"]
+    checks = []
+    for kind in ("rc", "func"):
+        previous = None
+        for label, _ in SIZES:
+            secs, kib = scale_rows[(kind, label)]
+            factor = "" if previous is None else "%.1f" % (secs / previous)
+            if previous is not None and label != "1 MB":
+                checks.append((f"{kind} reader {label}: {secs / previous:.1f} × the time of a tenth of it",
+                               SCALE_LOW <= secs / previous <= SCALE_HIGH))
+            lines.append("| %s | %s | %.6f | %s | %d |" % (
+                "settings" if kind == "rc" else "capability", label, secs, factor, kib))
+            previous = secs
+        grow = scale_rows[(kind, "100 MB")][1] - scale_rows[(kind, "1 KB")][1]
+        checks.append((f"{kind} reader peak RSS at 100 MB is {grow:+d} KiB from 1 KB", grow <= RSS_FLAT_KIB))
+
+    u = "full update run"
+    g = "git config --file"
+    checks = [
+        (f"update instructions {instr[u] / instr[t]:.2f} × true (≤ {BUDGET_INSTR_TRUE})",
+         instr[u] <= BUDGET_INSTR_TRUE * instr[t]),
+        (f"update instructions {instr[u] / instr[g]:.2f} × git config (≤ {BUDGET_INSTR_GIT})",
+         instr[u] <= BUDGET_INSTR_GIT * instr[g]),
+        (f"update wall time {walls[u] / walls[t]:.2f} × true (≤ {BUDGET_WALL_TRUE})",
+         walls[u] <= BUDGET_WALL_TRUE * walls[t]),
+        (f"update peak RSS {rss[u] / rss[t]:.2f} × true (≤ {BUDGET_RSS_TRUE})", rss[u] <= BUDGET_RSS_TRUE * rss[t]),
+    ] + checks
+    lines += ["", "## Budget", ""]
+    lines += ["- %s %s" % ("✓" if ok else "✗ FAILS:", text) for text, ok in checks]
+    table = "\n".join(lines) + "\n"
+    print(table)
+    if args.write:
+        with open(args.write, "w") as f:
+            f.write(table)
+    return 0 if all(ok for _, ok in checks) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
