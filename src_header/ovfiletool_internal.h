@@ -77,6 +77,21 @@ FilePtr OpenRegularFile(const char* pszPath) noexcept;
 // flags and bounds restored, added constraint strings released.
 void ResetRcInfo() noexcept;
 
+// The line input rules both readers share: lines (or pieces of at most
+// RC_LINE_SIZE - 1 characters) without their newline, blanks removed, empty
+// and comment lines skipped. Calls onLine(line) for every other line and
+// stops at the first non-zero result, which it returns; 0 at the end.
+template <typename OnLine>
+int ForEachLine(FILE* fp, OnLine&& onLine) {
+    char szLine[RC_LINE_SIZE];
+    while (ReadLine(szLine, sizeof szLine, fp)) {
+        RemoveBlanks(szLine);
+        if (szLine[0] == '\0' || szLine[0] == '#') continue;
+        if (const int nResult = onLine(szLine)) return nResult;
+    }
+    return 0;
+}
+
 // LoadRcFile on an open stream; pszPath only names the file in reports.
 int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo);
 

@@ -110,25 +110,21 @@ private:
 
 int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
-    char szLine[RC_LINE_SIZE];
     char szValue[RC_LINE_SIZE];
     bool bHeaderSeen = false;
-    while (ReadLine(szLine, sizeof szLine, fp)) {
-        RemoveBlanks(szLine);
-        if (szLine[0] == '\0' || szLine[0] == '#') continue;
-        if (szLine[0] == '[') {
-            const std::string_view name = HeaderName(szLine);
-            if (bHeaderSeen || name.empty() || name.size() >= RC_NAME_SIZE)
-                return ov::Report(ERR_PRINTER_NAME, nullptr);
+    const int nResult = ForEachLine(fp, [&](const char* pszLine) -> int {
+        if (pszLine[0] == '[') {
+            const std::string_view name = HeaderName(pszLine);
+            if (bHeaderSeen || name.empty() || name.size() >= RC_NAME_SIZE) return ERR_PRINTER_NAME;
             name.copy(pRcInfo->szPrinter, name.size());
             pRcInfo->szPrinter[name.size()] = '\0';
             bHeaderSeen = true;
-            continue;
+            return 0;
         }
-        if (!bHeaderSeen) return ov::Report(ERR_PRINTER_NAME, nullptr);
+        if (!bHeaderSeen) return ERR_PRINTER_NAME;
         // Unknown keys, lines without "=" and unknown value names are
         // tolerated: the entry keeps its previous setting.
-        const int nIndex = FindParamByKey(szLine, szValue);
+        const int nIndex = FindParamByKey(pszLine, szValue);
         switch (GetParamType(nIndex, pRcInfo)) {
         case PARAM_TYPE_LIST:
             SetSelectParam(nIndex, szValue, pRcInfo, 0);
@@ -139,7 +135,9 @@ int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo) {
         default:
             break;
         }
-    }
+        return 0;
+    });
+    if (nResult != 0) return ov::Report(static_cast<unsigned>(nResult), nullptr);
     // A read error is not the end of the file: settings would be lost.
     if (std::ferror(fp)) return ov::Report(ERR_OPEN_FILE, pszPath);
     return 0;

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <filesystem>
 #include <string>
 
@@ -14,24 +13,16 @@
 
 namespace {
 
-int LogTo(const char* path, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int n = ov::DebugLogTo(path, format, args);
-    va_end(args);
-    return n;
-}
-
 TEST(DebugLog, AppendsEachMessageFlushedInOrderAcrossProcesses) {
     ovtest::ScopedTempDir dir;
     const std::string log = dir / "log.txt";
     for (int run = 0; run < 2; ++run) {
         ASSERT_EXIT(
             {
-                if (LogTo(log.c_str(), "first %d\n", run) != 8) _exit(2);
+                if (ov::DebugLogAt(log.c_str(), "first %d\n", run) != 8) _exit(2);
                 // Flushed before the call returns: visible without closing.
                 if (ovtest::ReadFile(log).find("first " + std::to_string(run)) == std::string::npos) _exit(3);
-                LogTo("/elsewhere/ignored", "second %s", "x");
+                ov::DebugLogAt("/elsewhere/ignored", "second %s", "x");
                 _exit(0);
             },
             ::testing::ExitedWithCode(0), "");
@@ -49,7 +40,7 @@ TEST(DebugLog, OpenFailureEndsTheProcessWithAMessage) {
     const std::string cases[] = {dir / "missing/log", link, dir.Path()};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        ASSERT_EXIT(LogTo(path.c_str(), "x"), ::testing::ExitedWithCode(1), "");
+        ASSERT_EXIT(ov::DebugLogAt(path.c_str(), "x"), ::testing::ExitedWithCode(1), "");
         // The message goes to standard output.
         const ovtest::RunResult r = ovtest::Run(OV_DEBUGLOG_CHILD, {path, "message"});
         EXPECT_EQ(r.status, 1);

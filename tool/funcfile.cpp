@@ -76,19 +76,16 @@ namespace ov {
 
 bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
     OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
-    char szLine[RC_LINE_SIZE];
     char szValue[RC_LINE_SIZE];
     bool bInSection = false;
-    while (ReadLine(szLine, sizeof szLine, fp)) {
-        RemoveBlanks(szLine);
-        if (szLine[0] == '\0' || szLine[0] == '#') continue;
-        if (szLine[0] == '[') {
-            bInSection = std::strcmp(szLine, "[SelectionItem]") == 0;
-            if (bInSection) DebugTrace("Section OK :%s\n", szLine);
-            continue;
+    ForEachLine(fp, [&](const char* pszLine) -> int {
+        if (pszLine[0] == '[') {
+            bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
+            if (bInSection) DebugTrace("Section OK :%s\n", pszLine);
+            return 0;
         }
-        if (!bInSection) continue;
-        const int nIndex = FindParamByKey(szLine, szValue);
+        if (!bInSection) return 0;
+        const int nIndex = FindParamByKey(pszLine, szValue);
         switch (GetParamType(nIndex, pRcInfo)) {
         case PARAM_TYPE_LIST:
             EntrySelectList(&pRcInfo->pParams[nIndex], szValue);
@@ -99,7 +96,8 @@ bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
         default:
             break;
         }
-    }
+        return 0;
+    });
     return std::ferror(fp) == 0;
 }
 

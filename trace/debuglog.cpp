@@ -51,6 +51,14 @@ int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) {
     return nWritten;
 }
 
+int DebugLogAt(const char* pszPath, const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    const int nWritten = DebugLogTo(pszPath, pszFormat, args);
+    va_end(args);
+    return nWritten;
+}
+
 }  // namespace ov
 
 int DebugLog(const char* pszFormat, ...) {

@@ -13,6 +13,9 @@ inline constexpr const char* kDebugLogPath = "/tmp/ovinkjet_lprng_debuglog.txt";
 // call writes there, whatever path it passes.
 int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) __attribute__((format(printf, 2, 0)));
 
+// The same with the arguments in place.
+int DebugLogAt(const char* pszPath, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+
 }  // namespace ov
 
 #endif  // OVPRINTCONF_DEBUGLOG_INTERNAL_H
