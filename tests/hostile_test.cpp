@@ -168,10 +168,15 @@ TEST(HostileAccess, UnreadableSettingsFile) {
     model.WriteRc(DefaultRc(model.Name()));
     ::chmod(model.RcPath().c_str(), 0);
     ::chmod(model.Scratch().Path().c_str(), 0755);
-    // Root reads anything: run as nobody then.
-    const RunResult r = model.Run({"-md", "Inkjet"}, {.inChild = [] {
-                                      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
-                                  }});
+    // Root reads anything: run as nobody then, where nobody can reach the
+    // tool and its capability file at all.
+    const auto asNobody = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
+    };
+    const std::string probe = "test -x '" + model.Program() + "' && test -r '" + model.FuncPath() + "'";
+    if (ovtest::Run("/bin/sh", {"-c", probe}, {.inChild = asNobody}).status != 0)
+        GTEST_SKIP() << "the build tree is out of reach of an unprivileged user";
+    const RunResult r = model.Run({"-md", "Inkjet"}, {.inChild = asNobody});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
     ::chmod(model.RcPath().c_str(), 0644);
