@@ -19,13 +19,18 @@ FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.cp
 
 all: build
 
+PREREQS := scripts/prereqs.sh
+
 $(BUILD)/CMakeCache.txt:
+	@$(PREREQS) build
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: $(BUILD)/CMakeCache.txt
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-test: build
+test:
+	@$(PREREQS) test
+	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: $(BUILD)/CMakeCache.txt
@@ -38,7 +43,9 @@ install: build
 package: build
 	cd $(BUILD) && cpack
 
-check: sanitize tidy cppcheck format-check
+check:
+	@$(PREREQS) test check
+	@$(MAKE) --no-print-directory sanitize tidy cppcheck format-check
 
 sanitize:
 	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON
@@ -62,12 +69,14 @@ format-check:
 	@echo "clang-format: clean"
 
 fuzz:
+	@$(PREREQS) build fuzz
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_FUZZ=ON \
 		-DOVPRINTCONF_TESTS=OFF
 	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 bench:
+	@$(PREREQS) build bench
 	$(CMAKE) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_BENCH=ON -DOVPRINTCONF_TESTS=OFF
 	$(CMAKE) --build $(BUILD)-bench -j $(JOBS)
 	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json $(if $(BENCH_WRITE),--write bench/results.md)

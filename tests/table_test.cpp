@@ -5,6 +5,8 @@
 
 #include "src_header/ovfiletool.h"
 #include "src_header/ovfiletool_internal.h"
+#include "support/test_support.h"
+#include "tool/ovprintconf.h"
 
 namespace {
 
@@ -177,6 +179,21 @@ TEST_F(Table, SetNumericalParamReadsLikeStrtolAndNarrows) {
 
 TEST(TableDeath, MissingRecordIsAProgrammingError) {
     EXPECT_DEATH(GetParamType(0, nullptr), "assertion failed: pRcInfo != nullptr");
+}
+
+}  // namespace
+
+namespace {
+
+// A process started with no arguments at all (not even a program name)
+// cannot be made with execve on Linux, which supplies an empty name: call
+// the run directly.
+TEST(Run, WithoutAnyArgumentReportsAnInvalidOption) {
+    char* argv[] = {nullptr};
+    int status = 0;
+    const std::string err = ovtest::CaptureStderr([&] { status = ov::RunOvPrintConf(0, argv); });
+    EXPECT_EQ(status, ERR_INVALID_OPTION);
+    EXPECT_EQ(err, "Error: invalid option !!\n");
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) {
     return nWritten;
 }
 
-int DebugLogAt(const char* pszPath, const char* pszFormat, ...) {
+// printf-style like DebugLog itself, with the format checked by the compiler.
+int DebugLogAt(const char* pszPath, const char* pszFormat, ...) {  // NOLINT(cert-dcl50-cpp)
     va_list args;
     va_start(args, pszFormat);
     const int nWritten = DebugLogTo(pszPath, pszFormat, args);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a make target needs are installed: installs
+# the missing ones when run as root, and otherwise names the command to run.
+# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench)
+set -euo pipefail
+
+packages=()
+for target in "$@"; do
+  case $target in
+    build) packages+=(cmake make g++) ;;
+    test) packages+=(cmake make g++ libgtest-dev pkg-config strace bash-completion man-db groff-base) ;;
+    check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
+    *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+missing=($(printf '%s\n' "${missing[@]}" | sort -u))
+
+if ((EUID == 0)); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "missing packages; run: sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
