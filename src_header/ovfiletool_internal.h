@@ -52,7 +52,10 @@ inline int Report(unsigned nCode, const char* pszSubject) { return static_cast<i
 // Stops at the first differing character instead of measuring name first:
 // the lookups compare one key against every entry.
 constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
+    // Not std::equal: it may compare as many bytes of a shorter name as
+    // text has, past the name's end.
     for (const char c : text) {
+        // cppcheck-suppress useStlAlgorithm
         if (*pszName++ != c) return false;
     }
     return *pszName == '\0';

@@ -2,6 +2,7 @@
 // in turn, and the process is killed at every system call of the save.
 // Whatever happens, the settings are never lost.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -138,6 +139,23 @@ TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheSettingsSurvive) {
         EXPECT_TRUE(complete || backedUp);
     }
     EXPECT_GE(kills, 6);
+}
+
+TEST_F(FaultInjection, WhatAppearsAtThePathIsNotWrittenThrough) {
+    // The move to the backup name pretends to succeed and does nothing, so
+    // that something stands at the settings path when the new file is
+    // created: here a symbolic link to another file.
+    const std::string target = model.Scratch() / "target";
+    ovtest::WriteFile(target, oldBytes);
+    ::unlink(model.RcPath().c_str());
+    ASSERT_EQ(::symlink(target.c_str(), model.RcPath().c_str()), 0);
+    const RunResult r =
+        model.Run(args, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", "inject=rename:retval=0"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
+    EXPECT_EQ(ReadFile(target), oldBytes);
+    char link[4096] = {};
+    EXPECT_EQ(::readlink(model.RcPath().c_str(), link, sizeof link - 1), static_cast<ssize_t>(target.size()));
 }
 
 TEST_F(FaultInjection, FailingOpensOfTheReaders) {
