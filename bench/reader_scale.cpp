@@ -1,21 +1,35 @@
-// Reads one file with one of the two readers and prints the seconds it took.
-// The bench runner starts one process per input and reads its peak memory.
-#include <chrono>
+// Reads one file with one of the two readers, REPEAT times, and prints the
+// mean read in seconds of CPU time (user and system: on a shared virtual
+// machine, wall time also counts the time other guests hold the CPU). The
+// bench runner starts one process per input and reads its peak memory.
+#include <time.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
 #include "tool/ovprintconf.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "rc") != 0 && std::strcmp(argv[1], "func") != 0)) {
-        std::fprintf(stderr, "usage: reader_scale rc|func FILE\n");
+    const bool bRc = argc >= 3 && std::strcmp(argv[1], "rc") == 0;
+    if (argc < 3 || argc > 4 || (!bRc && std::strcmp(argv[1], "func") != 0)) {
+        std::fprintf(stderr, "usage: reader_scale rc|func FILE [REPEAT]\n");
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const int result =
-        std::strcmp(argv[1], "rc") == 0 ? LoadRcFile(argv[2], &g_RcInfo) : LoadFuncFile(argv[2], &g_RcInfo);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.9f\n", elapsed.count());
-    return result;
+    const int nRepeat = argc == 4 ? std::atoi(argv[3]) : 1;
+    timespec start{};
+    timespec end{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    for (int i = 0; i < nRepeat; ++i) {
+        ov::ResetRcInfo();
+        const int result = bRc ? LoadRcFile(argv[2], &g_RcInfo) : LoadFuncFile(argv[2], &g_RcInfo);
+        if (result != 0) return result;
+    }
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double total =
+        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    std::printf("%.9f\n", total / nRepeat);
+    return 0;
 }

@@ -150,18 +150,26 @@ def scale(args):
         "func": ("[SelectionItem]\n", "Media = {Plain, Inkjet, Glossy}\nBrightness = {\"-20~20\"}\n# comment\n"),
     }
     rows = {}
+    inputs = []
     for kind, (head, block) in kinds.items():
         for label, size in SIZES:
             path = os.path.join(args.data, f"{kind}-{size}")
             generate(path, size, head, block)
-            os.sync()  # no write-back of the new file while it is timed
-            times = []
-            # One untimed run brings the file into the page cache.
-            for _ in range(1 + (10 if size >= (10 << 20) else 30)):
-                r = subprocess.run([args.scale, kind, path], capture_output=True, text=True, check=True)
-                times.append(float(r.stdout))
-            rss = peak_rss_kib(args.peak_rss, [args.scale, kind, path], {}, args.data)
-            rows[(kind, label)] = (min(times[1:]), rss)
+            inputs.append((kind, label, size, path))
+    os.sync()  # no write-back of a new file while it is timed
+    # Several reads per process (their mean); the inputs take turns for five
+    # rounds, so that the machine's drift over time touches every size alike,
+    # and the fastest round counts. Pinned to one CPU where taskset exists.
+    pin = ["taskset", "-c", "1"] if shutil.which("taskset") else []
+    times = {}
+    for _ in range(5):
+        for kind, label, size, path in inputs:
+            repeat = str(max(3, (200 << 20) // (size * 4)))
+            r = subprocess.run(pin + [args.scale, kind, path, repeat], capture_output=True, text=True, check=True)
+            times.setdefault((kind, label), []).append(float(r.stdout))
+    for kind, label, size, path in inputs:
+        rss = peak_rss_kib(args.peak_rss, [args.scale, kind, path], {}, args.data)
+        rows[(kind, label)] = (min(times[(kind, label)]), rss)
     return rows
 
 
@@ -222,7 +230,7 @@ def main():
     lines += ["| %s | %s | %s |" % row for row in micro_rows]
 
     lines += ["", "## Readers on large inputs (one process per input)", "",
-              "| reader | input | seconds | × previous | peak RSS (KiB) |", "|---|---|---:|---:|---:|"]
+              "| reader | input | CPU seconds | × previous | peak RSS (KiB) |", "|---|---|---:|---:|---:|"]
     checks = []
     for kind in ("rc", "func"):
         previous = None

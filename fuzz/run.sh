@@ -16,7 +16,7 @@ for t in "${targets[@]}"; do
     echo "== $t for ${seconds}s"
     "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -dict="$here/ovprintconf.dict" \
         -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 "$scratch" "$here/corpus/$t" 2>&1 |
-        grep -v -e '^Error: ' -e '^#' -e '^INFO:' || true
+        grep -v -e '^Error: ' -e '^#' -e '^INFO:' -e '# Uses: ' -e 'Recommended dictionary' || true
     # grep hides the fuzzer's status: a finding leaves an artifact.
     if compgen -G "$build/fuzz-artifacts/$t-*" >/dev/null; then
         echo "finding in $t: $(ls "$build/fuzz-artifacts/$t-"*)" >&2
