@@ -206,16 +206,11 @@ struct FailureCase {
 
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
-std::string Substitute(std::string text, const ScratchModel& model) {
-    const std::pair<std::string, std::string> vars[] = {{"{rc}", model.RcPath()},
-                                                        {"{func}", model.FuncPath()},
-                                                        {"{scratch}", model.Scratch().Path()},
-                                                        {"{printer}", model.Name()}};
-    for (const auto& [from, to] : vars) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-    }
-    return text;
+std::string Substitute(const std::string& text, const ScratchModel& model) {
+    return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
+                                     {"{func}", model.FuncPath()},
+                                     {"{scratch}", model.Scratch().Path()},
+                                     {"{printer}", model.Name()}});
 }
 
 TEST_P(Failures, ReportsAndLeavesTheFileUntouched) {

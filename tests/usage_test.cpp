@@ -12,14 +12,8 @@ using ovtest::ReadFile;
 using ovtest::ScratchModel;
 
 std::string Expected(const std::string& golden, const std::string& printer, const std::string& program) {
-    std::string text = ReadFile(std::string(OV_SOURCE_DIR) + "/tests/data/" + golden);
-    const std::pair<std::string, std::string> vars[] = {
-        {"@ROOT@", ovtest::DriverRoot()}, {"@PRINTER@", printer}, {"@PROGRAM@", program}};
-    for (const auto& [from, to] : vars) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-    }
-    return text;
+    return ovtest::ReplaceAll(ReadFile(std::string(OV_SOURCE_DIR) + "/tests/data/" + golden),
+                              {{"@ROOT@", ovtest::DriverRoot()}, {"@PRINTER@", printer}, {"@PROGRAM@", program}});
 }
 
 struct ListingCase {

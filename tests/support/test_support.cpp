@@ -140,6 +140,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     return result;
 }
 
+std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string, std::string>>& replacements) {
+    for (const auto& [from, to] : replacements) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 std::string CaptureStderr(const std::function<void()>& fn) {
     std::fflush(stderr);
     FILE* sink = std::tmpfile();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovtest {
@@ -75,6 +76,9 @@ private:
     ScopedTempDir m_scratch;
     std::string m_program;
 };
+
+// text with every occurrence of each placeholder replaced by its value.
+std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string, std::string>>& replacements);
 
 // What fn writes to standard error (fd 2) while it runs.
 std::string CaptureStderr(const std::function<void()>& fn);
