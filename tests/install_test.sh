@@ -15,7 +15,7 @@ cmake --build "$work/build" -j "$(nproc)" >/dev/null
 # make install honours DESTDIR and the prefix.
 make -C "$work/build" install DESTDIR="$work/dest" >/dev/null
 prefix="$work/dest/usr/local"
-for f in bin/ovprintconf share/man/man1/ovprintconf.1 share/bash-completion/completions/ovprintconf; do
+for f in bin/ovprintconf share/man/man1/ovprintconf.1.gz share/bash-completion/completions/ovprintconf; do
     [[ -f $prefix/$f ]] || fail "missing $f"
 done
 for m in tk101 tk201 tk305; do
@@ -29,7 +29,7 @@ status=0
 [[ $status == 1 && $(cat "$work/out") == "No printer!" ]] || fail "bare ovprintconf: $status"
 
 # The man page renders without warnings.
-warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ovprintconf.1" 2>&1 >/dev/null)
+warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ovprintconf.1.gz" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man page warnings: $warnings"
 
 # cmake --install into another prefix.
@@ -40,7 +40,7 @@ cmake --install "$work/build" --prefix "$work/prefix2" >/dev/null
 (cd "$work/build" && cpack >/dev/null)
 deb=$(ls "$work"/build/ovprintconf_*.deb)
 dpkg-deb -c "$deb" >"$work/contents"
-for f in ./usr/bin/ovprintconf ./usr/bin/ovprintconf_tk201 ./usr/share/man/man1/ovprintconf.1 \
+for f in ./usr/bin/ovprintconf ./usr/bin/ovprintconf_tk201 ./usr/share/man/man1/ovprintconf.1.gz \
     ./usr/share/bash-completion/completions/ovprintconf ./usr/share/bash-completion/completions/ovprintconf_tk101; do
     grep -q " $f\( \|$\)" "$work/contents" || fail "package lacks $f"
 done
