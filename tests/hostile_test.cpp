@@ -66,12 +66,10 @@ std::vector<std::string> ManyPairs(int pairs, const std::string& last) {
     return args;
 }
 
-void WriteRcBytes(const ScratchModel& m, const std::string& bytes) { m.WriteRc(bytes); }
-
 const HostileCase kCases[] = {
     {"BinaryAndNulInSettings",
      [](const ScratchModel& m) {
-         WriteRcBytes(m, "[" + m.Name() + "]\n" + "Media=Inkjet\0junk\n\xff\xfe\x01=\x80\n"s + "Log=ON\n");
+         m.WriteRc("[" + m.Name() + "]\n" + "Media=Inkjet\0junk\n\xff\xfe\x01=\x80\n"s + "Log=ON\n");
      },
      {"-rcfile", "{rc}"},
      0,
@@ -88,15 +86,15 @@ const HostileCase kCases[] = {
      [](const ScratchModel& m) {
          // A piece of a long line is a line of its own: the second piece of
          // this comment is an entry line.
-         WriteRcBytes(m, "[" + m.Name() + "]\n" + std::string(1023, '#') +
-                             "Media=Inkjet\nLog=" + std::string(100000, 'x') + "\n");
+         m.WriteRc("[" + m.Name() + "]\n" + std::string(1023, '#') + "Media=Inkjet\nLog=" + std::string(100000, 'x') +
+                   "\n");
      },
      {"-rcfile", "{rc}"},
      0,
      {"Media=Inkjet"},
      true},
     {"LongLinePieceStartingAHeader",
-     [](const ScratchModel& m) { WriteRcBytes(m, "[" + m.Name() + "]\n#" + std::string(1022, ' ') + "[second]\n"); },
+     [](const ScratchModel& m) { m.WriteRc("[" + m.Name() + "]\n#" + std::string(1022, ' ') + "[second]\n"); },
      {"-rcfile", "{rc}"},
      5},
     {"VeryLongCapabilityLine",
