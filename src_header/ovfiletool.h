@@ -52,7 +52,8 @@ enum {
     ERR_PRINT_PHASE = 10,
     ERR_PROHIBITED = 11,
     ERR_OUT_OF_RANGE = 12,
-    /* Another run kept the settings file locked longer than a run waits. */
+    /* Another run kept the settings file locked longer than a run waits.
+     * The tool's exit status only: ReportError writes nothing for it. */
     ERR_SETTINGS_BUSY = 13,
 };
 
@@ -126,7 +127,8 @@ int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bChe
 /* ---- Error reports ----------------------------------------------------- */
 
 /* Writes the message of nCode (with pszSubject where the code shows one) to
- * standard error and returns nCode. Codes 0 and above 13 write nothing. */
+ * standard error and returns nCode. Codes 0 and 13 and above write
+ * nothing. */
 unsigned ReportError(unsigned nCode, const char* pszSubject);
 
 /* ---- Settings file ----------------------------------------------------- */
@@ -146,10 +148,20 @@ void RemoveBlanks(char* pszLine);
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* Replaces the settings file at pszPath with the record in normalised form,
- * keeping the old file as "<path>.old" while it writes. The new file is
- * created exclusively, given permission bits 0666 and synced before the
- * backup is removed. Returns 0, or ERR_OPEN_FILE after reporting it; on
- * failure the settings file holds its old bytes and no backup remains. */
+ * in one step: the new file is written in full beside it (created
+ * exclusively, never through a symbolic link), given permission bits 0666,
+ * synced, and renamed over the path; then the directory is synced.
+ *
+ * What a crash leaves: at every instant pszPath names a complete file, the
+ * old one or the new one. A killed run may leave a scratch file
+ * "<path>.ovprintconf-new" beside it, which is never read as settings and
+ * which the next save removes. A symbolic link at pszPath is replaced by a
+ * regular file; its target is not written. Concurrent saves of one path
+ * must be serialised by the caller.
+ *
+ * Returns 0, or ERR_OPEN_FILE after reporting it with pszPath as subject;
+ * on failure the file at pszPath is untouched (same bytes, same inode) and
+ * no scratch file remains. */
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* ---- Settings queries and constraint list ------------------------------ */

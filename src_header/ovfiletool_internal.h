@@ -5,45 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "ovfiletool.h"
+#include "src_header/fileutil.h"
+#include "src_header/ovfiletool.h"
 
 namespace ov {
-
-// Owns a file descriptor. Close() reports the result of close(2) for the
-// writer that must know it; otherwise the destructor closes.
-class UniqueFd {
-public:
-    UniqueFd() noexcept = default;
-    explicit UniqueFd(int fd) noexcept : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) Reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const noexcept { return m_fd; }
-    explicit operator bool() const noexcept { return m_fd >= 0; }
-    int Release() noexcept { return std::exchange(m_fd, -1); }
-    void Reset(int fd = -1) noexcept;
-    // Closes now; false when close(2) failed.
-    bool Close() noexcept;
-
-private:
-    int m_fd = -1;
-};
-
-struct FileCloser {
-    void operator()(FILE* fp) const noexcept { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // ReportError for functions that return int results.
 inline int Report(unsigned nCode, const char* pszSubject) { return static_cast<int>(ReportError(nCode, pszSubject)); }
@@ -68,13 +36,6 @@ int32_t ParseDecimal32(const char* pszText) noexcept;
 
 // The low 16 bits of n as a signed number (two's complement).
 constexpr int16_t Narrow16(int64_t n) noexcept { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
-
-// The directory that holds path: "." for a bare name.
-std::string DirectoryOf(const std::string& path);
-
-// Opens pszPath for reading, refusing anything but a regular file (a FIFO
-// would block the run, a directory reads as an error). Null on failure.
-FilePtr OpenRegularFile(const char* pszPath) noexcept;
 
 // Puts g_RcInfo back into its built-in state: names cleared, defaults,
 // flags and bounds restored, added constraint strings released.

@@ -1,9 +1,5 @@
 // The settings file: line input shared with the capability file, the
 // reader and the writer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,39 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "ovassert.h"
-#include "ovfiletool.h"
-#include "ovfiletool_internal.h"
+#include "src_header/fileutil.h"
+#include "src_header/ovassert.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/ovfiletool_internal.h"
 
 namespace ov {
-
-void UniqueFd::Reset(int fd) noexcept {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-}
-
-bool UniqueFd::Close() noexcept { return ::close(Release()) == 0; }
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-FilePtr OpenRegularFile(const char* pszPath) noexcept {
-    // O_NONBLOCK: opening a FIFO must not hang the run waiting for a writer.
-    UniqueFd fd(::open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return nullptr;
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) return nullptr;
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    FilePtr fp(::fdopen(fd.Get(), "r"));
-    if (fp) fd.Release();
-    return fp;
-}
 
 namespace {
 
@@ -66,45 +35,6 @@ std::string_view HeaderName(const char* pszLine) {
     std::string_view name(pszLine + 1);
     return name.substr(0, name.find(']'));
 }
-
-bool WriteAll(int fd, std::string_view data) noexcept {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Makes the directory entries of a completed replacement durable before the
-// backup goes away. Best effort: not every file system can sync a directory.
-void SyncDirectoryOf(const std::string& path) noexcept {
-    UniqueFd fd(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.Get());
-}
-
-// The settings live in the backup while the new file is written. Until
-// Commit(), destroying this puts the backup back over whatever stands at the
-// settings path, so every failing step leaves the old file in place.
-class PendingReplacement {
-public:
-    PendingReplacement(const char* pszPath, const std::string& backup) : m_path(pszPath), m_backup(backup) {}
-    PendingReplacement(const PendingReplacement&) = delete;
-    PendingReplacement& operator=(const PendingReplacement&) = delete;
-    ~PendingReplacement() {
-        if (!m_committed) std::rename(m_backup.c_str(), m_path);
-    }
-    void Commit() noexcept {
-        m_committed = true;
-        ::unlink(m_backup.c_str());
-    }
-
-private:
-    const char* m_path;
-    const std::string& m_backup;
-    bool m_committed = false;
-};
 
 }  // namespace
 
@@ -199,22 +129,11 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = ov::FormatRcFile(pRcInfo);
-    const std::string backup = std::string(pszPath) + ".old";
-
-    if (std::rename(pszPath, backup.c_str()) != 0) return ov::Report(ERR_OPEN_FILE, backup.c_str());
-    ov::PendingReplacement replacement(pszPath, backup);
-
-    // Nothing may stand at the path now; whatever appeared there, a planted
-    // symbolic link above all, is not written through.
-    ov::UniqueFd fd(::open(pszPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
-    if (!ov::WriteAll(fd.Get(), content)) return ov::Report(ERR_OPEN_FILE, pszPath);
     // The driver's other programs, run as other users, read and write the
-    // file: 0666 whatever the umask. Best effort, as it always was.
-    ::fchmod(fd.Get(), 0666);
-    if (::fsync(fd.Get()) != 0 || !fd.Close()) return ov::Report(ERR_OPEN_FILE, pszPath);
-
-    ov::SyncDirectoryOf(pszPath);
-    replacement.Commit();
+    // file without our lock: it changes in one step and is always 0666.
+    ov::FileReplacement replacement(pszPath);
+    if (!replacement.Create() || !replacement.Write(content, 0666) || !replacement.Commit()) {
+        return ov::Report(ERR_OPEN_FILE, pszPath);
+    }
     return 0;
 }

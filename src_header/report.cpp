@@ -15,7 +15,7 @@ struct Message {
     const char* pszPlain;
 };
 
-constexpr std::array<Message, 14> kMessages = {{
+constexpr std::array<Message, 13> kMessages = {{
     {nullptr, nullptr},
     {" :cannot open file !!\n", "Error: cannot open file !!\n"},
     {" :invalid option !!\n", "Error: invalid option !!\n"},
@@ -29,7 +29,6 @@ constexpr std::array<Message, 14> kMessages = {{
     {nullptr, "Error: error occurred at print phase !!\n"},
     {" :prohibited item is selected !!\n", "Error: prohibited item is selected !!\n"},
     {" :out of setting range !!\n", "Error: out of setting range !!\n"},
-    {" :settings file is locked by another run !!\n", "Error: settings file is locked by another run !!\n"},
 }};
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Simultaneous runs on one settings file: nobody's change is lost, the file
-// is never seen half-written, and a run that cannot get its turn gives up.
+// Simultaneous runs on one settings file: nobody's change is lost, a reader
+// never finds the file missing or half-written, a run that cannot get its
+// turn gives up, and nobody outside can hold a run up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,6 @@
 namespace {
 
 using ovtest::DefaultRc;
-using ovtest::Exists;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
@@ -36,100 +38,219 @@ bool IsNormalised(const std::string& text, const std::string& printer) {
     }
 }
 
-class DirectoryLock {
+// flock(2) on path, held while the object lives, as a cooperating run
+// holds it on the settings file.
+class FileLock {
 public:
-    explicit DirectoryLock(const std::string& dir) : m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+    explicit FileLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {
         EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
     }
-    ~DirectoryLock() { ::close(m_fd); }
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    ~FileLock() { ::close(m_fd); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
 
 private:
     int m_fd;
 };
 
-TEST(Concurrency, ManyWritersLoseNothing) {
-    constexpr int kProcesses = 16;
-    constexpr int kRuns = 50;
-    ScratchModel model;
-    model.WriteFunc(ovtest::PermitAllFunc());
-    model.WriteRc(DefaultRc(model.Name()));
+// Runs fn in a child process until the object goes; returns once fn has
+// signalled through ready(). The child is killed at the end.
+class Holder {
+public:
+    explicit Holder(const std::function<void(const std::function<void()>& ready)>& fn) {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(pipeFds[0]);
+            fn([&] { (void)!::write(pipeFds[1], "x", 1); });
+            for (;;) ::pause();
+        }
+        ::close(pipeFds[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(pipeFds[0], &byte, 1), 1);
+        ::close(pipeFds[0]);
+    }
+    ~Holder() {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
 
-    // Each process owns one selection option with at least two choices and
-    // sets it to its choices in turn; its last value is its second choice.
-    struct Owner {
-        std::string option, key, first, second;
-    };
+private:
+    pid_t m_pid = -1;
+};
+
+// Each process owns one selection option with at least two choices and sets
+// it to its choices in turn; its last value is its second choice.
+struct Owner {
+    std::string option, key, first, second;
+};
+
+std::vector<Owner> Owners(int count) {
     std::vector<Owner> owners;
-    for (int i = 0; i < RC_PARAM_COUNT && static_cast<int>(owners.size()) < kProcesses; ++i) {
+    for (int i = 0; i < RC_PARAM_COUNT && static_cast<int>(owners.size()) < count; ++i) {
         const RcParam& p = g_RcInfo.pParams[i];
         if (p.nCount >= 2) owners.push_back({p.pszOption, p.pszName, p.ppszValue[0], p.ppszValue[1]});
     }
-    ASSERT_EQ(owners.size(), static_cast<size_t>(kProcesses));
+    return owners;
+}
 
+// Starts one process per owner that runs its updates; returns their pids.
+std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Owner>& owners, int runs,
+                                const std::function<void()>& inChild = nullptr) {
     std::vector<pid_t> children;
     for (const Owner& owner : owners) {
         const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
+        EXPECT_GE(pid, 0);
         if (pid == 0) {
             int failures = 0;
-            for (int run = 0; run < kRuns; ++run) {
+            for (int run = 0; run < runs; ++run) {
                 const std::string& value = run % 2 == 0 ? owner.first : owner.second;
-                const RunResult r = model.Run({owner.option, value});
+                const RunResult r = model.Run({owner.option, value}, {.inChild = inChild});
                 if (r.status != 0 || !r.err.empty()) ++failures;
             }
             _exit(failures > 0 ? 1 : 0);
         }
         children.push_back(pid);
     }
+    return children;
+}
 
-    // Meanwhile, a reader that takes its turn the same way sees only whole
-    // files and never a backup.
-    int looks = 0, bad = 0;
-    for (bool running = true; running;) {
-        {
-            DirectoryLock lock(model.Dir());
-            ++looks;
-            if (!Exists(model.RcPath()) || Exists(model.RcPath() + ".old") ||
-                !IsNormalised(ReadFile(model.RcPath()), model.Name()))
-                ++bad;
-        }
-        running = false;
-        for (pid_t pid : children) running = running || ::waitpid(pid, nullptr, WNOHANG) == 0;
-        ::usleep(1000);
-    }
-    EXPECT_EQ(bad, 0) << "of " << looks << " looks";
-
+void ExpectAllSucceeded(const std::vector<pid_t>& children) {
     for (pid_t pid : children) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::vector<std::string> last;
-    for (const Owner& owner : owners) last.push_back(owner.key + "=" + owner.second);
-    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), last));
-    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
 }
 
-TEST(Concurrency, RunThatCannotGetItsTurnGivesUpAndChangesNothing) {
+std::string LastValues(const ScratchModel& model, const std::vector<Owner>& owners) {
+    std::vector<std::string> last;
+    for (const Owner& owner : owners) last.push_back(owner.key + "=" + owner.second);
+    return DefaultRc(model.Name(), last);
+}
+
+TEST(Concurrency, ManyWritersLoseNothingAndReadersNeverWait) {
+    constexpr int kProcesses = 16;
+    constexpr int kRuns = 24;  // even: each ends on its second choice
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteRc(DefaultRc(model.Name()));
+    const std::vector<Owner> owners = Owners(kProcesses);
+    ASSERT_EQ(owners.size(), static_cast<size_t>(kProcesses));
+    const std::vector<pid_t> children = StartWriters(model, owners, kRuns);
+
+    // Meanwhile a reader that takes no lock, as the driver's other programs
+    // do, finds the path naming whole settings every time.
+    int looks = 0, bad = 0;
+    for (bool running = true; running;) {
+        ++looks;
+        const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
+        std::string text;
+        if (fd >= 0) {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+            ::close(fd);
+        }
+        if (fd < 0 || !IsNormalised(text, model.Name())) ++bad;
+        running = false;
+        for (pid_t pid : children) running = running || ::waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    EXPECT_EQ(bad, 0) << "of " << looks << " looks";
+    EXPECT_GT(looks, 100);
+
+    ExpectAllSucceeded(children);
+    EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST(Concurrency, UnprivilegedWritersInADirectoryTheyCannotList) {
+    constexpr int kProcesses = 8;
+    constexpr int kRuns = 24;  // even: each ends on its second choice
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteRc(DefaultRc(model.Name()));
+    ::chmod(model.RcPath().c_str(), 0666);
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    ASSERT_EQ(::chmod(model.Dir().c_str(), 0733), 0);
+    const std::vector<Owner> owners = Owners(kProcesses);
+    ExpectAllSucceeded(StartWriters(model, owners, kRuns, ovtest::BecomeNobody));
+    EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
+    ::chmod(model.Dir().c_str(), 0755);
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST(Concurrency, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
     ScratchModel model;
     model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
     model.WriteRc(DefaultRc(model.Name()));
-    DirectoryLock lock(model.Dir());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-md", "Inkjet"}, {}}) {
+    FileLock lock(model.RcPath());
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, ERR_SETTINGS_BUSY);
+    EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :settings file is locked by another run !!\n");
+    EXPECT_EQ(r.out, "");
+    // The test build waits 1.5 seconds.
+    EXPECT_GE(waited, std::chrono::milliseconds(1400));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+
+    // Reading runs take no lock and do not wait.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md"}}) {
+        const auto begin = std::chrono::steady_clock::now();
+        const RunResult read = model.Run(args);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+        EXPECT_EQ(read.status, args.empty() ? 0 : ERR_INVALID_OPTION) << read.err;
+    }
+}
+
+TEST(Concurrency, LocksOfUsersWhoCannotOpenTheFileHaveNoEffect) {
+    ScratchModel model;
+    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
+    model.WriteRc(DefaultRc(model.Name()));
+    ::chmod(model.RcPath().c_str(), 0600);
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // nobody locks the settings directory, which every user can open, and
+    // tries the settings file, which it cannot.
+    const std::string dir = model.Dir();
+    const std::string rc = model.RcPath();
+    Holder holder([&](const std::function<void()>& ready) {
+        ovtest::BecomeNobody();
+        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dirFd < 0 || ::flock(dirFd, LOCK_EX) != 0) _exit(3);
+        if (::open(rc.c_str(), O_RDONLY) >= 0) _exit(4);
+        ready();
+    });
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md", "Inkjet"}}) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult r = model.Run(args);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(r.status, ERR_SETTINGS_BUSY);
-        EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :settings file is locked by another run !!\n");
-        EXPECT_EQ(r.out, "");
-        // The test build waits 1.5 seconds.
-        EXPECT_GE(waited, std::chrono::milliseconds(1400));
-        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_EQ(r.status, 0) << r.err;
     }
-    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
-    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+TEST(Concurrency, WriterKilledHoldingTheLockDoesNotHoldUpTheNext) {
+    ScratchModel model;
+    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
+    model.WriteRc(DefaultRc(model.Name()));
+    {
+        const std::string rc = model.RcPath();
+        Holder holder([&](const std::function<void()>& ready) {
+            const int fd = ::open(rc.c_str(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(3);
+            ready();
+        });
+    }  // killed here, holding the lock
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
 TEST(Concurrency, RunWaitsForItsTurn) {
@@ -142,7 +263,7 @@ TEST(Concurrency, RunWaitsForItsTurn) {
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        DirectoryLock lock(model.Dir());
+        FileLock lock(model.RcPath());
         (void)!::write(ready[1], "x", 1);
         ::usleep(300000);
         _exit(0);

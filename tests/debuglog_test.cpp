@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "trace/debuglog_internal.h"
@@ -48,6 +49,36 @@ TEST(DebugLog, OpenFailureEndsTheProcessWithAMessage) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_EQ(ovtest::ReadFile(target), "keep\n");
+}
+
+TEST(DebugLog, RefusesALogThatIsNotItsOwn) {
+    // The log's directory is writable by every user: a file planted there
+    // by someone else, or a second name of another file, is not written.
+    ovtest::ScopedTempDir dir;
+    const std::string planted = dir / "planted";
+    ovtest::WriteFile(planted, "theirs\n");
+    const std::string elsewhere = dir / "elsewhere";
+    ovtest::WriteFile(elsewhere, "keep\n");
+    const std::string linked = dir / "linked";
+    ASSERT_EQ(::link(elsewhere.c_str(), linked.c_str()), 0);
+    std::vector<std::string> cases = {linked};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+        cases.push_back(planted);
+    }
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        const ovtest::RunResult r = ovtest::Run(OV_DEBUGLOG_CHILD, {path, "secret"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\n!!! log file open error.!!! [" + path + "]\n");
+    }
+    EXPECT_EQ(ovtest::ReadFile(planted), "theirs\n");
+    EXPECT_EQ(ovtest::ReadFile(elsewhere), "keep\n");
+    // The caller's own file with one name is appended to.
+    const std::string own = dir / "own";
+    ovtest::WriteFile(own, "mine\n");
+    EXPECT_EQ(ovtest::Run(OV_DEBUGLOG_CHILD, {own, "more"}).status, 0);
+    EXPECT_EQ(ovtest::ReadFile(own), "mine\nmore");
 }
 
 TEST(DebugLog, WriteFailureEndsTheProcessWithAMessage) {

@@ -12,7 +12,6 @@
 
 namespace fs = std::filesystem;
 using ovtest::DefaultRc;
-using ovtest::Exists;
 using ovtest::ModeOf;
 using ovtest::ReadFile;
 using ovtest::RunResult;
@@ -39,10 +38,10 @@ protected:
         model.WriteFunc(kFunc);
         model.WriteRc(DefaultRc(model.Name()));
     }
-    // Runs and checks that the run left no backup behind.
+    // Runs and checks that the run left nothing behind.
     RunResult Run(const std::vector<std::string>& args, const ovtest::RunOptions& options = {}) {
         RunResult r = model.Run(args, options);
-        EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
         return r;
     }
     ScratchModel model;
@@ -78,7 +77,8 @@ TEST_F(E2E, LoneRcFilePairNormalisesAFile) {
     // choice, a number with one is still a number.
     EXPECT_EQ(ReadFile(path), DefaultRc("otherprinter", {"Media=Inkjet", "Brightness=500", "Contrast=12", "Log=ON"}));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
-    EXPECT_FALSE(Exists(path + ".old"));
+    EXPECT_EQ(ovtest::ListDir(model.Scratch().Path()),
+              (std::vector<std::string>{"messy", "ovprintconf_" + model.Name()}));
 }
 
 TEST_F(E2E, DerivesTheResolutionLineFromTheInnerCode) {
@@ -166,21 +166,44 @@ TEST_F(E2E, LongPathsAreHandledWhole) {
 TEST_F(E2E, WriteFailureKeepsTheOldFile) {
     const std::string before = "[" + model.Name() + "]\nMedia=Inkjet\n# keep this comment\n";
     model.WriteRc(before);
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
     const RunResult r = Run({"-md", "Plain"}, {.fileSizeLimit = 100});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
     EXPECT_EQ(model.ReadRc(), before);
+    EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
 }
 
-TEST_F(E2E, BackupThatCannotBeMadeChangesNothing) {
-    // A non-empty directory at the backup name: the move fails, even for root.
-    fs::create_directories(model.RcPath() + ".old/keep");
+TEST_F(E2E, BackupLeftByAnOlderWriterIsNeverTouched) {
+    // It may hold the only copy of someone's settings.
+    const std::string old = model.RcPath() + ".old";
+    WriteFile(old, DefaultRc(model.Name(), {"Media=Inkjet"}));
+    ::chmod(old.c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(::stat(old.c_str(), &before), 0);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-md", "Plain"}, {}, {"-md", "Glossy"}}) {
+        model.Run(args);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(old.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadFile(old), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Plain"}));
+}
+
+TEST_F(E2E, DirectoryTheUserMayNotWriteChangesNothing) {
+    // The file alone is writable: a new file cannot be made beside it.
+    ::chmod(model.RcPath().c_str(), 0666);
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     const std::string before = model.ReadRc();
-    const RunResult r = model.Run({"-md", "Plain"});
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
+    const RunResult r = Run({"-md", "Plain"}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: " + model.RcPath() + ".old :cannot open file !!\n");
+    EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
     EXPECT_EQ(model.ReadRc(), before);
-    EXPECT_TRUE(fs::is_directory(model.RcPath() + ".old/keep"));
+    EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
 }
 
 TEST_F(E2E, NoArgumentsReadsBothFilesAndSucceeds) {
@@ -236,7 +259,7 @@ TEST_P(Failures, ReportsAndLeavesTheFileUntouched) {
     if (c.rc != "missing") {
         EXPECT_EQ(model.ReadRc(), rc);
     }
-    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(model.Scratch() / "second"), DefaultRc("second"));
 }
 
@@ -385,7 +408,8 @@ TEST_F(E2E, RunTouchesOnlyItsOwnFiles) {
         EXPECT_TRUE(path == model.FuncPath() || path == rc || path == model.Dir()) << path;
     }
     for (const std::string& path : FilesTouched(model, {"-md", "Plain", "-red", "1"}, 0)) {
-        EXPECT_TRUE(path == model.FuncPath() || path == rc || path == rc + ".old" || path == model.Dir()) << path;
+        EXPECT_TRUE(path == model.FuncPath() || path == rc || path == rc + ".ovprintconf-new" || path == model.Dir())
+            << path;
     }
 }
 

@@ -1,6 +1,7 @@
 // Fault injection against the real binary: every system call of a run fails
-// in turn, and the process is killed at every system call of the save.
-// Whatever happens, the settings are never lost.
+// in turn, and the process is killed at every system call of the save. The
+// settings path always names complete settings, and the next ordinary run
+// carries on from them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using ovtest::DefaultRc;
 using ovtest::Exists;
+using ovtest::InodeOf;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
@@ -26,6 +28,7 @@ struct Syscall {
     int occurrence;    // 1 for the first call of that name in the run
     std::string line;  // as strace printed it
     bool critical;     // the save cannot succeed without it
+    bool inSave;       // from the first touch of the scratch file on
 };
 
 class FaultInjection : public ::testing::Test {
@@ -39,6 +42,8 @@ protected:
         model.WriteRc(oldBytes);
     }
 
+    std::string Scratch() const { return model.RcPath() + ".ovprintconf-new"; }
+
     // The system calls of a successful run from the opening of the
     // capability file to the end, marking those the save depends on.
     std::vector<Syscall> TraceRun() {
@@ -48,6 +53,7 @@ protected:
         std::vector<Syscall> calls;
         std::map<std::string, int> seen;
         bool started = false;
+        bool inSave = false;
         std::string newFd;
         std::istringstream lines(ReadFile(log));
         for (std::string line; std::getline(lines, line);) {
@@ -58,11 +64,11 @@ protected:
             if (!started && line.find(model.FuncPath()) == std::string::npos) continue;
             started = true;
             if (name == "exit_group") break;
+            inSave = inSave || line.find(Scratch()) != std::string::npos;
             const std::string result = line.substr(line.rfind("= ") + 2);
             bool critical = false;
-            if (name.rfind("rename", 0) == 0 && line.find(model.RcPath() + ".old") != std::string::npos &&
-                line.find("\"" + model.RcPath() + "\", ") < line.find(".old")) {
-                critical = true;  // the move to the backup name
+            if (name.rfind("rename", 0) == 0 && line.find(Scratch()) != std::string::npos) {
+                critical = true;  // the scratch file over the settings path
             } else if (name == "openat" && line.find("O_CREAT") != std::string::npos) {
                 critical = true;
                 newFd = result;
@@ -71,7 +77,7 @@ protected:
                 critical = name != "fchmod";  // write, fsync, close of the new file
                 if (name == "close") newFd.clear();
             }
-            calls.push_back({name, occurrence, line, critical});
+            calls.push_back({name, occurrence, line, critical, inSave});
         }
         return calls;
     }
@@ -80,10 +86,23 @@ protected:
         return model.Run(args, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", injection}});
     }
 
+    // An ordinary run after the faulty one: it must start from complete
+    // settings, old or new, never from the defaults, and leave nothing.
+    void ExpectNextRunCarriesOn() {
+        const RunResult next = model.Run({"-gdx", "LOW"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        const std::string text = model.ReadRc();
+        EXPECT_TRUE(
+            text == DefaultRc(model.Name(), {"Media=Plain", "Log=ON", "OVReduceSmudgeDx=LOW"}) ||
+            text == DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble", "Log=ON", "OVReduceSmudgeDx=LOW"}))
+            << text;
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+    }
+
     ScratchModel model;
     const std::vector<std::string> args{"-md", "Inkjet", "-duplex", "DuplexTumble"};
-    const std::string oldBytes = "[" + model.Name() + "]\nMedia=Plain\n# comments go\nBrightness=0\n";
-    const std::string newBytes = DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble"});
+    const std::string oldBytes = "[" + model.Name() + "]\nMedia=Plain\n# comments go\nBrightness=0\nLog=ON\n";
+    const std::string newBytes = DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble", "Log=ON"});
 };
 
 TEST_F(FaultInjection, EveryFailingCallLeavesOldOrNewBytes) {
@@ -93,69 +112,67 @@ TEST_F(FaultInjection, EveryFailingCallLeavesOldOrNewBytes) {
     for (const Syscall& call : calls) {
         SCOPED_TRACE(call.line);
         model.WriteRc(oldBytes);
+        const ino_t inode = InodeOf(model.RcPath());
         const std::string injection = "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
         const RunResult r = RunWith(injection);
         if (call.critical) {
             ++critical;
             EXPECT_EQ(r.status, 1);
         }
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
         if (r.status == 0) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(model.ReadRc(), newBytes);
-            // Removing the backup is the one step whose failure leaves it.
-            if (Exists(model.RcPath() + ".old")) {
-                EXPECT_EQ(call.name, "unlink");
-                EXPECT_EQ(ReadFile(model.RcPath() + ".old"), oldBytes);
-            }
-            continue;
+        } else {
+            ASSERT_EQ(r.status, 1) << r.err;
+            // Every failure of the save names the settings path.
+            EXPECT_TRUE(r.err == "Error: " + model.RcPath() + " :cannot open file !!\n" ||
+                        r.err == "Error: " + model.FuncPath() + " :cannot open file !!\n")
+                << r.err;
+            EXPECT_EQ(model.ReadRc(), oldBytes);
+            EXPECT_EQ(InodeOf(model.RcPath()), inode);
         }
-        ASSERT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(r.err == "Error: " + model.RcPath() + " :cannot open file !!\n" ||
-                    r.err == "Error: " + model.RcPath() + ".old :cannot open file !!\n" ||
-                    r.err == "Error: " + model.FuncPath() + " :cannot open file !!\n")
-            << r.err;
-        EXPECT_EQ(model.ReadRc(), oldBytes);
-        EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+        ExpectNextRunCarriesOn();
     }
-    // The move, the creation, the write, the sync and the close.
+    // The creation, the write, the sync, the close and the rename.
     EXPECT_EQ(critical, 5);
 }
 
-TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheSettingsSurvive) {
+TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheNextRunCarriesOn) {
     const std::vector<Syscall> calls = TraceRun();
-    bool inSave = false;
     int kills = 0;
     for (const Syscall& call : calls) {
-        inSave = inSave || (call.critical && call.name.rfind("rename", 0) == 0);
-        if (!inSave) continue;
+        if (!call.inSave) continue;
         SCOPED_TRACE(call.line);
         ++kills;
         model.WriteRc(oldBytes);
-        ::unlink((model.RcPath() + ".old").c_str());
         const RunResult r = RunWith("inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence));
         EXPECT_EQ(r.status, 128 + 9);
-        const bool complete = Exists(model.RcPath()) && (model.ReadRc() == newBytes || model.ReadRc() == oldBytes);
-        const bool backedUp = Exists(model.RcPath() + ".old") && ReadFile(model.RcPath() + ".old") == oldBytes;
-        EXPECT_TRUE(complete || backedUp);
+        // The path names complete settings at every instant.
+        ASSERT_TRUE(Exists(model.RcPath()));
+        EXPECT_TRUE(model.ReadRc() == oldBytes || model.ReadRc() == newBytes) << model.ReadRc();
+        EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+        ExpectNextRunCarriesOn();
     }
-    EXPECT_GE(kills, 6);
+    // From the removal of a leftover to the sync of the directory.
+    EXPECT_GE(kills, 8);
 }
 
-TEST_F(FaultInjection, WhatAppearsAtThePathIsNotWrittenThrough) {
-    // The move to the backup name pretends to succeed and does nothing, so
-    // that something stands at the settings path when the new file is
-    // created: here a symbolic link to another file.
+TEST_F(FaultInjection, LeftoverThatCannotBeRemovedIsWorkedAround) {
+    // A symbolic link at the scratch name that the run cannot remove (the
+    // removal pretends to succeed and does nothing): the new file is not
+    // written through it but under a name of its own.
     const std::string target = model.Scratch() / "target";
-    ovtest::WriteFile(target, oldBytes);
-    ::unlink(model.RcPath().c_str());
-    ASSERT_EQ(::symlink(target.c_str(), model.RcPath().c_str()), 0);
-    const RunResult r =
-        model.Run(args, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", "inject=rename:retval=0"}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
-    EXPECT_EQ(ReadFile(target), oldBytes);
-    char link[4096] = {};
-    EXPECT_EQ(::readlink(model.RcPath().c_str(), link, sizeof link - 1), static_cast<ssize_t>(target.size()));
+    ovtest::WriteFile(target, "keep\n");
+    ASSERT_EQ(::symlink(target.c_str(), Scratch().c_str()), 0);
+    const RunResult r = RunWith("inject=unlink:retval=0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), newBytes);
+    EXPECT_EQ(ReadFile(target), "keep\n");
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{"ov" + model.Name() + "rc.ovprintconf-new"});
+    // An ordinary run removes the leftover.
+    ExpectNextRunCarriesOn();
+    EXPECT_EQ(ReadFile(target), "keep\n");
 }
 
 TEST_F(FaultInjection, FailingOpensOfTheReaders) {
@@ -172,6 +189,19 @@ TEST_F(FaultInjection, FailingOpensOfTheReaders) {
         EXPECT_EQ(r.err, "Error: " + c.path + " :cannot open file !!\n");
         EXPECT_EQ(model.ReadRc(), oldBytes);
     }
+}
+
+TEST_F(FaultInjection, LockThatCannotBeTakenEndsTheRun) {
+    // A failure of flock other than the wait is not taken for a file system
+    // without locking: the run ends and changes nothing.
+    const RunResult failed = RunWith("inject=flock:error=EIO");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
+    EXPECT_EQ(model.ReadRc(), oldBytes);
+    // Without locking at all, a run goes on as a single run did.
+    const RunResult unlocked = RunWith("inject=flock:error=ENOLCK");
+    EXPECT_EQ(unlocked.status, 0) << unlocked.err;
+    EXPECT_EQ(model.ReadRc(), newBytes);
 }
 
 }  // namespace

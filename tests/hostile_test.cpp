@@ -13,7 +13,6 @@
 
 namespace fs = std::filesystem;
 using ovtest::DefaultRc;
-using ovtest::Exists;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
@@ -51,7 +50,7 @@ TEST_P(Hostile, EndsWithItsStatusAndTheFileIntact) {
         if (a == "{rc}") a = model.RcPath();
     const RunResult r = model.Run(args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
     if (c.changes) {
         EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), c.overrides));
     } else if (regular) {
@@ -152,12 +151,12 @@ TEST(HostileLink, SettingsFileBehindALinkIsReplacedAndTheTargetKept) {
     fs::create_symlink(target, model.RcPath());
     const RunResult r = model.Run({"-md", "Inkjet"});
     EXPECT_EQ(r.status, 0) << r.err;
-    // The backup protocol moves the link itself aside: the settings path
+    // The new file is renamed over the link itself: the settings path
     // becomes a regular file, and the file the link named is not written.
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(model.RcPath())));
     EXPECT_EQ(model.ReadRc(), DefaultRc("target", {"Media=Inkjet"}));
     EXPECT_EQ(ReadFile(target), DefaultRc("target"));
-    EXPECT_FALSE(Exists(model.RcPath() + ".old"));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
 TEST(HostileAccess, UnreadableSettingsFile) {
@@ -168,13 +167,8 @@ TEST(HostileAccess, UnreadableSettingsFile) {
     ::chmod(model.Scratch().Path().c_str(), 0755);
     // Root reads anything: run as nobody then, where nobody can reach the
     // tool and its capability file at all.
-    const auto asNobody = [] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
-    };
-    const std::string probe = "test -x '" + model.Program() + "' && test -r '" + model.FuncPath() + "'";
-    if (ovtest::Run("/bin/sh", {"-c", probe}, {.inChild = asNobody}).status != 0)
-        GTEST_SKIP() << "the build tree is out of reach of an unprivileged user";
-    const RunResult r = model.Run({"-md", "Inkjet"}, {.inChild = asNobody});
+    if (!ovtest::NobodyReaches(model)) GTEST_SKIP() << "the build tree is out of reach of an unprivileged user";
+    const RunResult r = model.Run({"-md", "Inkjet"}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
     ::chmod(model.RcPath().c_str(), 0644);

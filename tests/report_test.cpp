@@ -36,7 +36,7 @@ TEST(ReportError, WritesTheMessageOfEachCodeAndReturnsTheCode) {
         {11, nullptr, "Error: prohibited item is selected !!\n"},
         {12, "-brit 50", "Error: -brit 50 :out of setting range !!\n"},
         {12, nullptr, "Error: out of setting range !!\n"},
-        {13, "/x/rc", "Error: /x/rc :settings file is locked by another run !!\n"},
+        {13, "/x/rc", ""},
         {14, "x", ""},
         {4000000000u, nullptr, ""},
     };

@@ -1,12 +1,6 @@
 // The run sequence of ovprintconf_<model>.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -50,35 +44,33 @@ void ScanForRcFile(int argc, char** argv, std::string& rcPath) {
     }
 }
 
-// Serialises the read-modify-write of settings files across runs: an
-// advisory lock on the directory that holds the settings file, taken before
-// the file is read and released when the process ends. The settings file
-// itself cannot carry the lock, since the writer replaces it; a lock file
-// would leave a new file behind. A directory that cannot be opened is run
-// unlocked, exactly as before, so that a run never fails for the lock alone
-// unless another run holds it for too long.
-class SettingsLock {
-public:
-    // False when another run kept the lock for kLockTimeoutMs.
-    bool Acquire(const std::string& rcPath) {
-        m_fd = UniqueFd(::open(DirectoryOf(rcPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!m_fd) return true;
+// Said by the driver itself: the module's report table writes nothing for
+// codes above 12, and other programs rely on that.
+int ReportBusy(const std::string& rcPath) {
+    const std::string text = "Error: " + rcPath + " :settings file is locked by another run !!\n";
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
+    return ERR_SETTINGS_BUSY;
+}
 
-        timespec pause{0, 1'000'000};
-        long nWaitedNs = 0;
-        for (;;) {
-            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) return true;
-            if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no locking on this file system
-            if (nWaitedNs >= static_cast<long>(kLockTimeoutMs) * 1'000'000) return false;
-            ::nanosleep(&pause, nullptr);
-            nWaitedNs += pause.tv_nsec;
-            if (pause.tv_nsec < 16'000'000) pause.tv_nsec *= 2;
-        }
+// The read-modify-write of an update run, under the settings file's lock.
+int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
+    SettingsLock lock;
+    switch (lock.Acquire(rcPath, kLockTimeoutMs)) {
+    case SettingsLock::Result::kBusy:
+        return ReportBusy(rcPath);
+    case SettingsLock::Result::kCannotOpen:
+    case SettingsLock::Result::kCannotLock:
+        return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    case SettingsLock::Result::kLocked:
+        break;
     }
-
-private:
-    UniqueFd m_fd;
-};
+    // Read the very file that is locked, not whatever the path names now.
+    const FilePtr fp = StreamOf(lock.Fd());
+    if (!fp) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    if (const int nResult = LoadRcStream(fp.get(), rcPath.c_str(), &g_RcInfo)) return nResult;
+    if (const int nResult = ApplyCommandParameters(argc, argv, &g_RcInfo)) return nResult;
+    return SaveRcFile(rcPath.c_str(), &g_RcInfo);
+}
 
 }  // namespace
 
@@ -109,14 +101,14 @@ int RunOvPrintConf(int argc, char** argv) {
     std::string rcPath = RcFilePath(g_RcInfo.szPrinter);
     if (argc >= 3) ScanForRcFile(argc, argv, rcPath);
 
-    SettingsLock lock;
-    if (!lock.Acquire(rcPath)) return ov::Report(ERR_SETTINGS_BUSY, rcPath.c_str());
-    if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
-
-    if (argc == 1) return PrintUsage(argv[0], &g_RcInfo);
-    if (argc % 2 == 0) return ov::Report(ERR_INVALID_OPTION, nullptr);
-    if (const int nResult = ApplyCommandParameters(argc, argv, &g_RcInfo)) return nResult;
-    return SaveRcFile(rcPath.c_str(), &g_RcInfo);
+    // Runs that only read take no lock: the file is replaced in one step,
+    // so it can always be read whole.
+    if (argc == 1 || argc % 2 == 0) {
+        if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
+        if (argc == 1) return PrintUsage(argv[0], &g_RcInfo);
+        return ov::Report(ERR_INVALID_OPTION, nullptr);
+    }
+    return UpdateSettings(argc, argv, rcPath);
 }
 
 }  // namespace ov

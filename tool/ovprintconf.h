@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
 
 namespace ov {
@@ -21,6 +22,24 @@ std::string RcFilePath(const char* pszPrinter);
 // LoadFuncFile on an open stream; false on a read error. The fuzzers and
 // benchmarks use it.
 bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
+
+// An exclusive lock on a settings file, held while this object lives: see
+// settings_lock.cpp. The descriptor it holds is the file that was locked,
+// and the run reads the settings from it.
+class SettingsLock {
+public:
+    enum class Result {
+        kLocked,      // held, and the path names the locked file
+        kBusy,        // another run held it for the whole wait
+        kCannotOpen,  // not openable as a regular file
+        kCannotLock,  // flock(2) failed for another reason than the wait
+    };
+    Result Acquire(const std::string& path, int nTimeoutMs);
+    const UniqueFd& Fd() const { return m_fd; }
+
+private:
+    UniqueFd m_fd;
+};
 
 // The whole run: returns the exit status.
 int RunOvPrintConf(int argc, char** argv);

@@ -18,16 +18,21 @@ struct FileCloser {
     void operator()(FILE* fp) const noexcept { std::fclose(fp); }
 };
 
-// The log lives in a directory every user can write, so a symbolic link or
-// anything but a regular file planted at its name is refused, never
-// followed or written through.
+// The log lives in a directory every user can write, so whatever another
+// user may have planted at its name is refused, never followed or written
+// through: a symbolic link, anything but a regular file, a file someone
+// else owns (they could read what we log), and a second hard link to a
+// file elsewhere.
+bool IsOurOwnLog(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 FILE* OpenLog(const char* pszPath) {
     const int fd = ::open(pszPath, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    struct stat st {};
-    FILE* fp = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fp = ::fdopen(fd, "a+");
-    if (fp == nullptr) ::close(fd);
+    FILE* fp = IsOurOwnLog(fd) ? ::fdopen(fd, "a+") : nullptr;
+    if (fp == nullptr) (void)::close(fd);  // refused unwritten: nothing to lose
     return fp;
 }
 

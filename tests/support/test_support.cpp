@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +68,19 @@ mode_t ModeOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
     return st.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+    return st.st_ino;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 namespace {
@@ -173,6 +188,8 @@ ScratchModel::ScratchModel(std::string name) : m_name(std::move(name)) {
     static std::atomic<int> counter{0};
     if (m_name.empty()) m_name = "m" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
     fs::create_directories(Dir());
+    // Unprivileged runs of the program (tests that drop to nobody) start here.
+    ::chmod(m_scratch.Path().c_str(), 0755);
     m_program = m_scratch / ("ovprintconf_" + m_name);
     fs::create_symlink(ToolBinary(), m_program);
 }
@@ -185,6 +202,24 @@ ScratchModel::~ScratchModel() {
 std::string ScratchModel::Dir() const { return DriverRoot() + "/" + m_name + "/bin/inf"; }
 std::string ScratchModel::FuncPath() const { return Dir() + "/ov" + m_name + "func"; }
 std::string ScratchModel::RcPath() const { return Dir() + "/ov" + m_name + "rc"; }
+
+std::vector<std::string> ScratchModel::Leftovers() const {
+    std::vector<std::string> names = ListDir(Dir());
+    std::erase_if(names, [&](const std::string& name) {
+        return name == fs::path(FuncPath()).filename() || name == fs::path(RcPath()).filename();
+    });
+    return names;
+}
+
+void BecomeNobody() {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
+}
+
+bool NobodyReaches(const ScratchModel& model) {
+    const std::string probe =
+        "test -x '" + model.Program() + "' && test -r '" + model.FuncPath() + "' && test -x '" + model.Dir() + "'";
+    return ovtest::Run("/bin/sh", {"-c", probe}, {.prefix = {}, .inChild = BecomeNobody}).status == 0;
+}
 
 RunResult ScratchModel::Run(const std::vector<std::string>& args, const RunOptions& options) const {
     return ovtest::Run(m_program, args, options);

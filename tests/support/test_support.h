@@ -30,6 +30,9 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);  // throws when missing
 bool Exists(const std::string& path);           // without following a link
 mode_t ModeOf(const std::string& path);         // permission bits
+ino_t InodeOf(const std::string& path);         // without following a link
+// The names in dir, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& dir);
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal when killed
@@ -68,6 +71,8 @@ public:
     void WriteFunc(const std::string& content) const { WriteFile(FuncPath(), content); }
     void WriteRc(const std::string& content) const { WriteFile(RcPath(), content); }
     std::string ReadRc() const { return ReadFile(RcPath()); }
+    // What stands in the model's directory beside its two files.
+    std::vector<std::string> Leftovers() const;
 
     RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
 
@@ -76,6 +81,12 @@ private:
     ScopedTempDir m_scratch;
     std::string m_program;
 };
+
+// For RunOptions::inChild: become the unprivileged user nobody (when root).
+void BecomeNobody();
+// Whether nobody can run the model's program and reach its directory; the
+// build tree may lie where nobody cannot go.
+bool NobodyReaches(const ScratchModel& model);
 
 // text with every occurrence of each placeholder replaced by its value.
 std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string, std::string>>& replacements);
