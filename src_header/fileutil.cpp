@@ -33,10 +33,10 @@ UniqueFd OpenRegularFd(const char* pszPath) noexcept {
     UniqueFd fd(::open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return fd;
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) return UniqueFd();
+    if (::fstat(fd.Get(), &st) != 0) return {};
     if (!S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return UniqueFd();
+        return {};
     }
     return fd;
 }

@@ -118,10 +118,14 @@ int GetParamType(int nIndex, const RcInfo* pRcInfo);
  * permitted (nIndex set to -1). The entry must be a selection entry. */
 int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck);
 
-/* Sets numerical entry nIndex from decimal text, read as strtol reads it
- * (64 bits, then the low 32 bits as a signed number). With bCheck set, a
- * number outside nMin..nMax returns -3 and leaves nValue unchanged.
- * Otherwise stores the low 16 bits and returns 0. */
+/* Sets numerical entry nIndex from decimal text. With bCheck set (the
+ * command line), the text must be a whole decimal integer (what strtol with
+ * base 10 reads completely: white space, a sign, at least one digit and
+ * nothing after them), else -1; a number outside the signed 32-bit range or
+ * outside nMin..nMax returns -3; nValue is unchanged on both. With bCheck
+ * off (the settings file), the text is read as strtol reads it (64 bits,
+ * then the low 32 bits as a signed number), with no bound test. Otherwise
+ * stores the low 16 bits and returns 0. */
 int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bCheck);
 
 /* ---- Error reports ----------------------------------------------------- */
@@ -134,7 +138,8 @@ unsigned ReportError(unsigned nCode, const char* pszSubject);
 /* ---- Settings file ----------------------------------------------------- */
 
 /* Reads one line, or a piece of at most nSize - 1 characters of a longer
- * one, without its newline. False at the end of the file or on error. */
+ * one, without its newline and without one carriage return that ends the
+ * text (CR-LF line endings). False at the end of the file or on error. */
 bool ReadLine(char* pszBuf, int nSize, FILE* fp);
 
 /* Removes every space and tab of pszLine in place. */

@@ -1,4 +1,6 @@
 // Lookups and setters of the settings table.
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -16,6 +18,22 @@ int32_t ParseDecimal32(const char* pszText) noexcept {
 }
 
 }  // namespace ov
+
+namespace {
+
+// What the command line may give for a number: 0, -1 for text that is not
+// a whole decimal integer, -3 for one outside 32 bits or outside the bounds.
+// Stored files are read leniently instead, as they always were.
+int CheckCommandLineNumber(const char* pszText, const RcParam& param) {
+    char* pszEnd = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(pszText, &pszEnd, 10);
+    if (pszEnd == pszText || *pszEnd != '\0') return -1;
+    if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return -3;
+    return n < param.nMin || n > param.nMax ? -3 : 0;
+}
+
+}  // namespace
 
 int FindParamByKey(const char* pszLine, char* pszValue) {
     OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
@@ -68,11 +86,8 @@ int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bChe
     RcParam& param = pRcInfo->pParams[nIndex];
     const int32_t nNumber = ov::ParseDecimal32(pszText);
     int nResult = 0;
-    if (bCheck && (nNumber < param.nMin || nNumber > param.nMax)) {
-        nResult = -3;
-    } else {
-        param.nValue = ov::Narrow16(nNumber);
-    }
+    if (bCheck) nResult = CheckCommandLineNumber(pszText, param);
+    if (nResult == 0) param.nValue = ov::Narrow16(nNumber);
     DebugTrace("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", bCheck, nIndex, nNumber,
                param.nMin, param.nMax, nResult);
     return nResult;

@@ -106,6 +106,10 @@ bool ReadLine(char* pszBuf, int nSize, FILE* fp) {
     if (std::fgets(pszBuf, nSize, fp) == nullptr) return false;
     char* pszNewline = std::strchr(pszBuf, '\n');
     if (pszNewline != nullptr) *pszNewline = '\0';
+    // Files edited on other systems end their lines in CR-LF: the one
+    // carriage return that ends the text is not part of it.
+    const std::size_t nLength = std::strlen(pszBuf);
+    if (nLength > 0 && pszBuf[nLength - 1] == '\r') pszBuf[nLength - 1] = '\0';
     return true;
 }
 

@@ -1,9 +1,12 @@
 // The tool end to end: the real binary, run under ovprintconf_<model>
 // against real files under a scratch driver root.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +68,7 @@ TEST_F(E2E, LoneRcFilePairNormalisesAFile) {
               "[ other printer ]  trailing\n"
               "  Media = Inkjet\n"
               "BResolution=PlainFast\r\n"
+              "Duplex=DuplexTumble\r\r\n"
               "Brightness=500\r\n"
               "Contrast=12abc\n"
               "Unknown=1\n"
@@ -73,9 +77,10 @@ TEST_F(E2E, LoneRcFilePairNormalisesAFile) {
               "Log=ON\n");
     const RunResult r = Run({"-rcfile", path});
     EXPECT_EQ(r.status, 0) << r.err;
-    // Blanks go everywhere; a selection value with a carriage return names no
-    // choice, a number with one is still a number.
-    EXPECT_EQ(ReadFile(path), DefaultRc("otherprinter", {"Media=Inkjet", "Brightness=500", "Contrast=12", "Log=ON"}));
+    // Blanks go everywhere; a CR-LF line ending is a line ending, a second
+    // carriage return is part of the value, which then names no choice.
+    EXPECT_EQ(ReadFile(path), DefaultRc("otherprinter", {"Media=Inkjet", "OVResolution=300", "BResolution=PlainFast",
+                                                         "Brightness=500", "Contrast=12", "Log=ON"}));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
     EXPECT_EQ(ovtest::ListDir(model.Scratch().Path()),
               (std::vector<std::string>{"messy", "ovprintconf_" + model.Name()}));
@@ -107,20 +112,95 @@ TEST_F(E2E, RcFilePairAppliesWhereverItStands) {
     }
 }
 
-TEST_F(E2E, NumbersAreReadAsStrtolReadsThem) {
+TEST_F(E2E, CommandLineNumbersMustBeWholeDecimalIntegers) {
     struct Case {
         const char* text;
         int status;
-        const char* stored;
+        const char* stored;  // Brightness afterwards; "0" unless accepted
     };
-    for (const Case& c :
-         {Case{"12abc", 0, "12"}, Case{" -7", 0, "-7"}, Case{"", 0, "0"}, Case{"x", 0, "0"}, Case{"4294967296", 0, "0"},
-          Case{"21", 12, "0"}, Case{"-21", 12, "0"}, Case{"4294967295", 0, "-1"}}) {
+    for (const Case& c : {Case{"-20", 0, "-20"},
+                          Case{"20", 0, "20"},
+                          Case{" -7", 0, "-7"},
+                          Case{"+5", 0, "5"},
+                          Case{"-0", 0, "0"},
+                          Case{"007", 0, "7"},
+                          Case{"12abc", 2, "0"},
+                          Case{"", 2, "0"},
+                          Case{"abc", 2, "0"},
+                          Case{"0x10", 2, "0"},
+                          Case{"5.5", 2, "0"},
+                          Case{"+", 2, "0"},
+                          Case{"-", 2, "0"},
+                          Case{"5 ", 2, "0"},
+                          Case{"21", 12, "0"},
+                          Case{"-21", 12, "0"},
+                          Case{"2147483647", 12, "0"},
+                          Case{"-2147483648", 12, "0"},
+                          Case{"4294967301", 12, "0"},
+                          Case{"4294967295", 12, "0"},
+                          Case{"99999999999999999999", 12, "0"}}) {
         SCOPED_TRACE(c.text);
         model.WriteRc(DefaultRc(model.Name()));
-        EXPECT_EQ(Run({"-brit", c.text}).status, c.status);
+        const RunResult r = Run({"-brit", c.text});
+        EXPECT_EQ(r.status, c.status);
+        const std::string subject = "Error: -brit " + std::string(c.text);
+        const std::map<int, std::string> messages = {
+            {0, ""}, {2, subject + " :invalid option !!\n"}, {12, subject + " :out of setting range !!\n"}};
+        EXPECT_EQ(r.err, messages.at(c.status));
         EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {std::string("Brightness=") + c.stored}));
     }
+}
+
+TEST_F(E2E, StoredNumbersAreStillReadAsStrtolReadsThem) {
+    model.WriteRc("[" + model.Name() + "]\nBrightness=12abc\nContrast=4294967301\nRedKey=70000\nGreenKey=x\n");
+    ASSERT_EQ(Run({"-rcfile", model.RcPath()}).status, 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Brightness=12", "Contrast=5", "RedKey=4464", "GreenKey=0"}));
+}
+
+TEST_F(E2E, CrLfFilesAreReadLikeLfFiles) {
+    std::string func = kFunc;
+    func = ovtest::ReplaceAll(func, {{"\n", "\r\n"}});
+    model.WriteFunc(func);
+    const std::string settings = DefaultRc(
+        model.Name(), {"Media=Inkjet", "PaperSource=Tray2", "Duplex=DuplexTumble", "PaperType=A4", "Brightness=-3"});
+    model.WriteRc(ovtest::ReplaceAll(settings, {{"\n", "\r\n"}}));
+    // Every stored choice survives, and the CR-LF capability file permits.
+    const RunResult r = Run({"-feed", "Tray1", "-brit", "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "PaperSource=Tray1", "Duplex=DuplexTumble",
+                                                       "PaperType=A4", "Brightness=20"}));
+    // A last line that ends in a carriage return without a newline.
+    model.WriteRc("[" + model.Name() + "]\r\nLog=ON\r");
+    ASSERT_EQ(Run({"-rcfile", model.RcPath()}).status, 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Log=ON"}));
+}
+
+TEST_F(E2E, OnlyTheProgramsFileNameNamesThePrinter) {
+    // Installed under a directory whose name holds the marker.
+    const std::string dir = model.Scratch() / "opt/ovprintconf_1.0/bin";
+    fs::create_directories(dir);
+    fs::create_symlink(ovtest::ToolBinary(), dir + "/ovprintconf_" + model.Name());
+    const RunResult ok = ovtest::Run(dir + "/ovprintconf_" + model.Name(), {"-md", "Inkjet"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    // The marker in the directory alone is no printer.
+    fs::create_symlink(ovtest::ToolBinary(), dir + "/printconf");
+    const RunResult none = ovtest::Run(dir + "/printconf", {"-md", "Plain"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "No printer!\n");
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+TEST_F(E2E, ListingThatCannotBeWrittenFails) {
+    const auto toDevFull = [] {
+        const int fd = ::open("/dev/full", O_WRONLY);
+        if (fd < 0 || ::dup2(fd, 1) < 0) _exit(98);
+    };
+    const RunResult r = Run({}, {.inChild = toDevFull});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: standard output :cannot open file !!\n");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
 }
 
 TEST_F(E2E, ModelListsDoNotRestrictTheWalk) {

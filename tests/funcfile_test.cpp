@@ -57,7 +57,7 @@ TEST_F(FuncFile, SelectionSectionSetsFlagsAndBounds) {
 }
 
 TEST_F(FuncFile, OnlyTheExactHeaderOpensTheSection) {
-    for (const char* header : {"[SelectionItem]x\n", "[SelectionItem]\r\n", "[selectionitem]\n", "SelectionItem\n"}) {
+    for (const char* header : {"[SelectionItem]x\n", "[SelectionItem]\r\r\n", "[selectionitem]\n", "SelectionItem\n"}) {
         SCOPED_TRACE(header);
         ov::ResetRcInfo();
         Load(std::string(header) + "Media={Plain}\nDuplex={None}\nBrightness={\"-5~5\"}\n");
@@ -65,6 +65,13 @@ TEST_F(FuncFile, OnlyTheExactHeaderOpensTheSection) {
         EXPECT_EQ(Permitted(kDuplex).size(), 3u);
         EXPECT_EQ(Bounds(kBrightness), std::make_pair(0, 0));
     }
+}
+
+TEST_F(FuncFile, CrLfLineEndingsGrantWhatTheFileLists) {
+    Load("[SelectionItem]\r\nMedia={Plain,Inkjet}\r\nBrightness={\"-5~5\"}\r\nDuplex={None}\r");
+    EXPECT_EQ(Permitted(kMedia), (Names{"Plain", "Inkjet"}));
+    EXPECT_EQ(Permitted(kDuplex), Names{"None"});
+    EXPECT_EQ(Bounds(kBrightness), std::make_pair(-5, 5));
 }
 
 TEST_F(FuncFile, SectionCanBeOpenedAgainAndTheLastListWins) {

@@ -29,7 +29,7 @@ std::vector<std::string> ReadAllLines(const std::string& text, int size = RC_LIN
 }
 
 TEST(ReadLine, CutsAtTheNewlineAndSplitsLongLines) {
-    EXPECT_EQ(ReadAllLines("a\nb\r\n\nlast"), (std::vector<std::string>{"a", "b\r", "", "last"}));
+    EXPECT_EQ(ReadAllLines("a\nb\r\n\nlast"), (std::vector<std::string>{"a", "b", "", "last"}));
     EXPECT_EQ(ReadAllLines(""), std::vector<std::string>{});
     const std::string longLine(2500, 'x');
     EXPECT_EQ(ReadAllLines(longLine + "\nend\n"),
@@ -37,6 +37,21 @@ TEST(ReadLine, CutsAtTheNewlineAndSplitsLongLines) {
     // A line of exactly 1023 characters arrives whole, its newline as an empty piece.
     EXPECT_EQ(ReadAllLines(std::string(1023, 'y') + "\nz\n"),
               (std::vector<std::string>{std::string(1023, 'y'), "", "z"}));
+}
+
+TEST(ReadLine, DropsOneCarriageReturnThatEndsTheText) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"[tk201]\r\nMedia=Inkjet\r\n", {"[tk201]", "Media=Inkjet"}},
+        {"last\r", {"last"}},                 // at the end of the file, no newline
+        {"\r\n\r", {"", ""}},                 // a carriage return alone is an empty line
+        {"a\r\r\n", {"a\r"}},                 // only one
+        {"Log=O\rN\n", {"Log=O\rN"}},         // not at the end: stays
+        {"x\r \n", {"x\r "}},                 // followed by a blank: stays
+        {std::string("y\r\0z\n", 5), {"y"}},  // the text ends at the first NUL byte
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(ReadAllLines(text), lines);
+    // A piece of a long line ends where the piece ends.
+    EXPECT_EQ(ReadAllLines(std::string(1022, 'x') + "\r\n"), (std::vector<std::string>{std::string(1022, 'x'), ""}));
 }
 
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {
@@ -101,7 +116,8 @@ TEST_F(RcReader, EntryLinesSetValuesWithoutChecks) {
                    "Media = Inkjet\n"
                    "PaperSource=Tray2\n"    // not permitted, but read
                    "Brightness=500\r\n"     // outside the bounds, and a carriage return
-                   "ColorOrMono=Color\r\n"  // names no choice: ignored
+                   "ColorOrMono=Color\r\n"  // CR-LF line ending: read as Color
+                   "HalfTone=Dither\r \n"   // a carriage return before a blank stays: ignored
                    "PaperType=Inkjet Paper\n"
                    "Unknown=1\n"
                    "nonsense\n"
@@ -112,7 +128,8 @@ TEST_F(RcReader, EntryLinesSetValuesWithoutChecks) {
     EXPECT_EQ(m_err, "");
     EXPECT_STREQ(GetParamValueByName("Media", &g_RcInfo), "Inkjet");
     EXPECT_STREQ(GetParamValueByName("PaperSource", &g_RcInfo), "Tray2");
-    EXPECT_STREQ(GetParamValueByName("ColorOrMono", &g_RcInfo), "Mono");
+    EXPECT_STREQ(GetParamValueByName("ColorOrMono", &g_RcInfo), "Color");
+    EXPECT_STREQ(GetParamValueByName("HalfTone", &g_RcInfo), "Diffusion");
     EXPECT_STREQ(GetParamValueByName("PaperType", &g_RcInfo), "A3");
     EXPECT_STREQ(GetParamValueByName("Log", &g_RcInfo), "OFF");
     EXPECT_EQ(g_RcInfo.pParams[21].nValue, 500);

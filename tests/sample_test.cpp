@@ -1,5 +1,6 @@
 // The sample driver tree, the man page and the bash completion.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -181,6 +182,19 @@ TEST(Completion, OffersOptionsAndPermittedValues) {
     // Without a capability file: every choice of the entry.
     EXPECT_EQ(Offers("ovprintconf_nosuch -thick "), (Words{"Env", "Regular", "Thick"}));
     EXPECT_EQ(Offers("/usr/local/bin/ovprintconf_tk201 -corm C"), Words{"Color"});
+}
+
+TEST(Completion, ReadsCrLfCapabilityFilesLikeTheTool) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    const std::string model = "crlf" + std::to_string(::getpid());
+    const std::string dir = std::string(OV_SAMPLE_ROOT) + "/" + model;
+    ovtest::WriteFile(dir + "/bin/inf/ov" + model + "func",
+                      "[SelectionItem]\r\nMedia={Plain,Inkjet}\r\nPaperSource={Tray1}\r\r\nDuplex={None}\r");
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -md "), (Words{"Inkjet", "Plain"}));
+    // A second carriage return stands after the closing brace, unread.
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), Words{"Tray1"});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -duplex "), Words{"None"});
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Completion, OffersFileNamesAfterRcFile) {

@@ -52,6 +52,14 @@ int ReportBusy(const std::string& rcPath) {
     return ERR_SETTINGS_BUSY;
 }
 
+// A listing that could not be written (a full disk, a closed descriptor)
+// must not pass for success. A reader that closed the pipe early ends the
+// run by SIGPIPE as usual.
+int FinishOutput(int nResult) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return ov::Report(ERR_OPEN_FILE, "standard output");
+    return nResult;
+}
+
 // The read-modify-write of an update run, under the settings file's lock.
 int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
     SettingsLock lock;
@@ -80,7 +88,10 @@ std::string RcFilePath(const char* pszPrinter) { return DriverPath(pszPrinter, "
 int RunOvPrintConf(int argc, char** argv) {
     if (argc <= 0) return ov::Report(ERR_INVALID_OPTION, nullptr);
 
-    const std::string_view program(argv[0]);
+    // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
+    // must not lend the printer name its text.
+    std::string_view program(argv[0]);
+    program.remove_prefix(program.rfind('/') + 1);  // npos + 1 is 0: no directory
     const std::size_t nMarker = program.find(kMarker);
     if (nMarker == std::string_view::npos) {
         std::fputs("No printer!\n", stdout);
@@ -105,7 +116,7 @@ int RunOvPrintConf(int argc, char** argv) {
     // so it can always be read whole.
     if (argc == 1 || argc % 2 == 0) {
         if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
-        if (argc == 1) return PrintUsage(argv[0], &g_RcInfo);
+        if (argc == 1) return FinishOutput(PrintUsage(argv[0], &g_RcInfo));
         return ov::Report(ERR_INVALID_OPTION, nullptr);
     }
     return UpdateSettings(argc, argv, rcPath);
