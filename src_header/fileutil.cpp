@@ -57,6 +57,20 @@ FilePtr OpenRegularFile(const char* pszPath) noexcept {
     return fp;
 }
 
+bool ReadWholeFile(const char* pszPath, std::string& out) {
+    const UniqueFd fd = OpenRegularFd(pszPath);
+    if (!fd) return false;
+    out.clear();
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 bool WriteAll(int fd, std::string_view data) noexcept {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());

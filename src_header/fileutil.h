@@ -58,6 +58,9 @@ FilePtr OpenRegularFile(const char* pszPath) noexcept;
 // failure.
 FilePtr StreamOf(const UniqueFd& fd) noexcept;
 
+// Reads the whole regular file at pszPath into out; false on failure.
+bool ReadWholeFile(const char* pszPath, std::string& out);
+
 // Writes all of data, resuming after short writes and interruptions.
 bool WriteAll(int fd, std::string_view data) noexcept;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/fileutil.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/ovfiletool_internal.h"
@@ -16,8 +17,10 @@ namespace {
 constexpr std::string_view kMarker = "ovprintconf_";
 constexpr std::string_view kRcFileOption = "-rcfile";
 
+constinit ToolConfig g_config;
+
 std::string DriverPath(const char* pszPrinter, std::string_view suffix) {
-    std::string path = kDriverRoot;
+    std::string path = g_config.pszDriverRoot;
     path += '/';
     path += pszPrinter;
     path += "/bin/inf/ov";
@@ -52,18 +55,10 @@ int ReportBusy(const std::string& rcPath) {
     return ERR_SETTINGS_BUSY;
 }
 
-// A listing that could not be written (a full disk, a closed descriptor)
-// must not pass for success. A reader that closed the pipe early ends the
-// run by SIGPIPE as usual.
-int FinishOutput(int nResult) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return ov::Report(ERR_OPEN_FILE, "standard output");
-    return nResult;
-}
-
 // The read-modify-write of an update run, under the settings file's lock.
 int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
     SettingsLock lock;
-    switch (lock.Acquire(rcPath, kLockTimeoutMs)) {
+    switch (lock.Acquire(rcPath, g_config.nLockTimeoutMs)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(rcPath);
     case SettingsLock::Result::kCannotOpen:
@@ -82,11 +77,29 @@ int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
 
 }  // namespace
 
+const ToolConfig& CurrentConfig() { return g_config; }
+
 std::string FuncFilePath(const char* pszPrinter) { return DriverPath(pszPrinter, "func"); }
 std::string RcFilePath(const char* pszPrinter) { return DriverPath(pszPrinter, "rc"); }
 
-int RunOvPrintConf(int argc, char** argv) {
+int ReportRefusedPair(int nResult, const char* pszOption, const char* pszValue) {
+    const std::string subject = std::string(pszOption) + ' ' + pszValue;
+    return ov::Report(ErrorCodeOf(nResult), subject.c_str());
+}
+
+int FinishOutput(int nResult) {
+    // What was printed and could not be written (a full disk, a closed
+    // descriptor) must not pass for success. A reader that closed the pipe
+    // early ends the run by SIGPIPE as usual.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return ov::Report(ERR_OPEN_FILE, "standard output");
+    return nResult;
+}
+
+int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
+    g_config = config;
     if (argc <= 0) return ov::Report(ERR_INVALID_OPTION, nullptr);
+    // Help and version need no printer and read no file.
+    if (argc >= 2 && IsInfoMode(argv[1])) return FinishOutput(RunInfoMode(argv[1]));
 
     // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
     // must not lend the printer name its text.
@@ -110,6 +123,13 @@ int RunOvPrintConf(int argc, char** argv) {
     if (const int nResult = LoadFuncFile(FuncFilePath(g_RcInfo.szPrinter).c_str(), &g_RcInfo)) return nResult;
 
     std::string rcPath = RcFilePath(g_RcInfo.szPrinter);
+    if (argc >= 2 && IsReadMode(argv[1])) {
+        // The mode's own arguments follow it: "-rcfile" pairs stand at the
+        // odd positions after the mode word (and after --get's option).
+        const int nFirst = std::string_view(argv[1]) == "--get" ? 3 : 2;
+        if (argc > nFirst) ScanForRcFile(argc - nFirst + 1, argv + nFirst - 1, rcPath);
+        return RunReadMode(argc, argv, rcPath);
+    }
     if (argc >= 3) ScanForRcFile(argc, argv, rcPath);
 
     // Runs that only read take no lock: the file is replaced in one step,
@@ -147,10 +167,7 @@ int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo) {
             break;
         }
         DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nResult);
-        if (nResult != 0) {
-            const std::string subject = std::string(argv[i]) + ' ' + argv[i + 1];
-            return ov::Report(ov::ErrorCodeOf(nResult), subject.c_str());
-        }
+        if (nResult != 0) return ov::ReportRefusedPair(nResult, argv[i], argv[i + 1]);
     }
     return 0;
 }

@@ -1,27 +1,55 @@
-// The command-line tool: run sequence, capability file and usage listing.
+// The command-line tool: run sequence, modes, capability file and listing.
+//
+// Naming rule: the names of the tool's interface (LoadFuncFile, PrintUsage,
+// ApplyCommandParameters, ...) and of the settings module are global, with
+// C linkage where the module's header says so; every helper lives in the
+// namespace ov.
 #ifndef OVPRINTCONF_TOOL_OVPRINTCONF_H
 #define OVPRINTCONF_TOOL_OVPRINTCONF_H
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
 
 namespace ov {
 
-// Build settings, defined by the executable that links the tool (one
-// translation unit per build of the executable).
-extern const char* const kDriverRoot;  // "/opt/orvane" unless configured
-extern const int kLockTimeoutMs;       // how long a run waits for another
+// Build settings of one executable of the tool. The installed tool reads
+// no environment variable and no configuration file: they are fixed when
+// the tool is built, and default to the project's configured values.
+struct ToolConfig {
+    const char* pszDriverRoot = OVPRINTCONF_DEFAULT_DRIVER_ROOT;
+    int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;  // how long an update waits for another
+};
+
+// The configuration of the current run (the defaults outside a run).
+const ToolConfig& CurrentConfig();
+
+// The version the build, the package and the man page share.
+inline constexpr std::string_view kVersion = OVPRINTCONF_VERSION;
 
 // "<root>/<printer>/bin/inf/ov<printer>func" and "...rc".
 std::string FuncFilePath(const char* pszPrinter);
 std::string RcFilePath(const char* pszPrinter);
 
+// What the listing and the reading modes show for a printer: two model
+// lists leave out the paper-source option, or its second tray.
+bool ShowsEntry(std::string_view printer, const RcParam& param);
+bool ShowsChoice(std::string_view printer, const RcParam& param, int j);
+
 // LoadFuncFile on an open stream; false on a read error. The fuzzers and
 // benchmarks use it.
 bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
+
+// Reports the setter result nResult for the pair pszOption pszValue and
+// returns its error code: 2, 11 or 12.
+int ReportRefusedPair(int nResult, const char* pszOption, const char* pszValue);
+
+// Flushes standard output: ERR_OPEN_FILE (reported, with "standard output"
+// as subject) when what was printed could not be written, else nResult.
+int FinishOutput(int nResult);
 
 // An exclusive lock on a settings file, held while this object lives: see
 // settings_lock.cpp. The descriptor it holds is the file that was locked,
@@ -41,8 +69,16 @@ private:
     UniqueFd m_fd;
 };
 
+// The modes chosen by a first argument that begins with "--".
+bool IsInfoMode(std::string_view arg);  // --help, --version: read no file
+int RunInfoMode(std::string_view mode);
+bool IsReadMode(std::string_view arg);  // --show, --get, --json, --dry-run
+// Runs a reading mode once the capability file is loaded; rcPath is the
+// settings file (any "-rcfile" among the mode's arguments applied).
+int RunReadMode(int argc, char** argv, const std::string& rcPath);
+
 // The whole run: returns the exit status.
-int RunOvPrintConf(int argc, char** argv);
+int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
 
 }  // namespace ov
 

@@ -23,11 +23,21 @@ bool IsListed(const auto& models, std::string_view printer) {
 
 }  // namespace
 
+namespace ov {
+
+bool ShowsEntry(std::string_view printer, const RcParam& param) {
+    return std::strcmp(param.pszOption, "-feed") != 0 || !IsListed(kNoPaperSource, printer);
+}
+
+bool ShowsChoice(std::string_view printer, const RcParam& param, int j) {
+    return std::strcmp(param.ppszValue[j], "Tray2") != 0 || !IsListed(kNoTray2, printer);
+}
+
+}  // namespace ov
+
 int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     OV_ASSERT(pszProgramName != nullptr && pRcInfo != nullptr);
     const std::string_view printer(pRcInfo->szPrinter);
-    const bool bHideFeed = IsListed(kNoPaperSource, printer);
-    const bool bHideTray2 = IsListed(kNoTray2, printer);
 
     std::printf("function list : %s\n", ov::FuncFilePath(pRcInfo->szPrinter).c_str());
     std::printf("resource file : %s\n", ov::RcFilePath(pRcInfo->szPrinter).c_str());
@@ -36,14 +46,14 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     std::printf("%s <[option command] [setting]>...\n", pszProgramName);
     for (int i = 0; i < pRcInfo->nParamCount; ++i) {
         const RcParam& param = pRcInfo->pParams[i];
-        if (bHideFeed && std::strcmp(param.pszOption, "-feed") == 0) continue;
+        if (!ov::ShowsEntry(printer, param)) continue;
         std::printf(" %-6s : %s\n", param.pszOption, param.pszName);
         if (param.nCount <= 0) {
             std::printf("   numerical value\n");
             continue;
         }
         for (int j = 0; j < param.nCount; ++j) {
-            if (bHideTray2 && std::strcmp(param.ppszValue[j], "Tray2") == 0) continue;
+            if (!ov::ShowsChoice(printer, param, j)) continue;
             std::printf("   %-9s : %s\n", param.ppszValue[j], param.ppszDisplay[j]);
         }
     }

@@ -1,0 +1,150 @@
+#include "tool/json.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace ov {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at the start of text, or 0 with
+// *pnSkip set to the length of its maximal invalid subpart.
+std::size_t ValidSequence(std::string_view text, std::size_t* pnSkip) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t nLength = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        nLength = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        nLength = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        nLength = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    }
+    std::size_t n = 1;
+    while (nLength != 0 && n < nLength && n < text.size()) {
+        const auto c = static_cast<unsigned char>(text[n]);
+        if (n == 1 ? (c < low || c > high) : !IsContinuation(c)) break;
+        ++n;
+    }
+    if (nLength != 0 && n == nLength) return nLength;
+    *pnSkip = n;
+    return 0;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            std::size_t nSkip = 1;
+            const std::size_t nLength = ValidSequence(text.substr(i), &nSkip);
+            out += nLength != 0 ? text.substr(i, nLength) : kReplacement;
+            i += nLength != 0 ? nLength : nSkip;
+            continue;
+        }
+        ++i;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                constexpr std::string_view kHex = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void JsonWriter::BeforeValue() {
+    if (m_needComma) m_out += ',';
+    m_needComma = true;
+}
+
+JsonWriter& JsonWriter::BeginObject() {
+    BeforeValue();
+    m_out += '{';
+    m_needComma = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndObject() {
+    m_out += '}';
+    m_needComma = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::BeginArray() {
+    BeforeValue();
+    m_out += '[';
+    m_needComma = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::EndArray() {
+    m_out += ']';
+    m_needComma = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::Key(std::string_view key) {
+    BeforeValue();
+    AppendJsonString(m_out, key);
+    m_out += ':';
+    m_needComma = false;  // the value follows without a comma
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(std::string_view text) {
+    BeforeValue();
+    AppendJsonString(m_out, text);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Number(long long n) {
+    BeforeValue();
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    m_out.append(digits, result.ptr);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool b) {
+    BeforeValue();
+    m_out += b ? "true" : "false";
+    return *this;
+}
+
+std::string JsonWriter::Finish() {
+    m_out += '\n';
+    return std::move(m_out);
+}
+
+}  // namespace ov
