@@ -3,7 +3,7 @@
 
 End to end: user-space instructions (callgrind), wall time (hyperfine, or a
 spawn loop when it is missing) and peak resident memory of a full update run,
-a normalise run and the listing, against /bin/true and `git config --file`.
+a normalise run, the listing and every reading mode, against /bin/true and `git config --file`.
 Micro: the readers and the command-line walk (Google Benchmark). Scale: the
 readers on 1 KB to 100 MB. Checks the budget; exits 1 when it does not hold.
 """
@@ -64,6 +64,10 @@ def prepare_work(args):
         ("full update run", [tool, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("normalise run", [tool, "-rcfile", normalise_copy]),
         ("listing", [tool]),
+        ("--show", [tool, "--show"]),
+        ("--get", [tool, "--get", "-md"]),
+        ("--json", [tool, "--json"]),
+        ("--dry-run", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
     ]
 

@@ -37,6 +37,15 @@ int32_t ParseDecimal32(const char* pszText) noexcept;
 // The low 16 bits of n as a signed number (two's complement).
 constexpr int16_t Narrow16(int64_t n) noexcept { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
 
+// The index of the entry of pParams (laid out as the built-in table, whose
+// keys never change) whose key is key, or -1.
+int FindKey(std::string_view key, const RcParam* pParams) noexcept;
+
+// Whether the entries of pRcInfo show the built-in table's names, options
+// and choices (their settings, flags and bounds may differ): text formatted
+// from the table at build time then describes them.
+bool HasBuiltinNames(const RcInfo* pRcInfo) noexcept;
+
 // Puts g_RcInfo back into its built-in state: names cleared, defaults,
 // flags and bounds restored, added constraint strings released.
 void ResetRcInfo() noexcept;

@@ -42,12 +42,8 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
     const char* pszText = pszEqual + 1;
     std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
     const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
-    const RcParam* pParams = g_RcInfo.pParams;
-    const int nCount = g_RcInfo.nParamCount;
-    for (int i = 0; i < nCount; ++i) {
-        if (ov::NameEquals(key, pParams[i].pszName)) return i;
-    }
-    return -1;
+    const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
+    return nIndex < g_RcInfo.nParamCount ? nIndex : -1;
 }
 
 int FindParamByOption(const char* pszOption) {

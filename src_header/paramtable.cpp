@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "ovfiletool.h"
@@ -225,6 +226,22 @@ constexpr bool TableIsWellFormed() {
     return true;
 }
 
+// The keys of the table by their length, so that the readers compare a key
+// with the two or three names of its length instead of all 27.
+struct KeyBucket {
+    std::array<int8_t, 8> indexes;
+    int8_t count;
+};
+constexpr std::size_t kMaxKeyLength = 31;
+constexpr auto kKeysByLength = [] {
+    std::array<KeyBucket, kMaxKeyLength + 1> buckets{};
+    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
+        KeyBucket& bucket = buckets.at(std::string_view(kDefaultParams[i].pszName).size());
+        bucket.indexes.at(static_cast<std::size_t>(bucket.count++)) = static_cast<int8_t>(i);
+    }
+    return buckets;
+}();
+
 static_assert(kDefaultParams.size() == 27);
 static_assert(TableIsWellFormed(), "kinds by position, unique keys, options and value names");
 static_assert(Columns<kPaperType>::kCount == 42, "the largest entry");
@@ -256,6 +273,29 @@ constexpr RcInfo InitialRcInfo() noexcept {
 constinit RcInfo g_RcInfo = InitialRcInfo();
 
 namespace ov {
+
+int FindKey(std::string_view key, const RcParam* pParams) noexcept {
+    if (key.size() > kMaxKeyLength) return -1;
+    const KeyBucket& bucket = kKeysByLength[key.size()];
+    for (int k = 0; k < bucket.count; ++k) {
+        const int i = bucket.indexes[static_cast<std::size_t>(k)];
+        // Every name in the bucket has the key's length.
+        if (std::memcmp(key.data(), pParams[i].pszName, key.size()) == 0) return i;
+    }
+    return -1;
+}
+
+bool HasBuiltinNames(const RcInfo* pRcInfo) noexcept {
+    if (pRcInfo->nParamCount != RC_PARAM_COUNT) return false;
+    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
+        const RcParam& a = pRcInfo->pParams[i];
+        const RcParam& b = kDefaultParams[i];
+        if (a.pszName != b.pszName || a.pszOption != b.pszOption || a.nCount != b.nCount ||
+            a.ppszValue != b.ppszValue || a.ppszDisplay != b.ppszDisplay)
+            return false;
+    }
+    return true;
+}
 
 void ResetRcInfo() noexcept {
     FreeConstraint(&g_RcInfo);

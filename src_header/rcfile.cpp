@@ -104,11 +104,18 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
 bool ReadLine(char* pszBuf, int nSize, FILE* fp) {
     OV_ASSERT(pszBuf != nullptr && fp != nullptr && nSize > 1);
     if (std::fgets(pszBuf, nSize, fp) == nullptr) return false;
+    // The text ends at the newline, or at a NUL byte before it (strchr stops
+    // there too).
     char* pszNewline = std::strchr(pszBuf, '\n');
-    if (pszNewline != nullptr) *pszNewline = '\0';
+    std::size_t nLength = 0;
+    if (pszNewline != nullptr) {
+        *pszNewline = '\0';
+        nLength = static_cast<std::size_t>(pszNewline - pszBuf);
+    } else {
+        nLength = std::strlen(pszBuf);
+    }
     // Files edited on other systems end their lines in CR-LF: the one
     // carriage return that ends the text is not part of it.
-    const std::size_t nLength = std::strlen(pszBuf);
     if (nLength > 0 && pszBuf[nLength - 1] == '\r') pszBuf[nLength - 1] = '\0';
     return true;
 }

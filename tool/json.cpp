@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// Printable ASCII that needs no escape.
+bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 with
@@ -44,6 +47,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // Runs of printable ASCII go as they are.
+        std::size_t nPlain = i;
+        while (nPlain < text.size() && IsPlain(static_cast<unsigned char>(text[nPlain]))) ++nPlain;
+        out.append(text, i, nPlain - i);
+        i = nPlain;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             std::size_t nSkip = 1;

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "src_header/fileutil.h"
+#include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/ovfiletool_internal.h"
 #include "tool/json.h"
+#include "tool/model_lists.h"
 #include "tool/ovprintconf.h"
+#include "tool/tables.h"
 
 namespace ov {
 namespace {
@@ -54,50 +57,69 @@ std::string CurrentValue(int i, const RcParam& param) {
     return {digits, result.ptr};
 }
 
-std::string_view Printer() { return g_RcInfo.szPrinter; }
+Hidden HiddenHere() { return HiddenFor(g_RcInfo.szPrinter); }
 
 void Print(std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); }  // checked at the end
 
 // One option of --show, in the spirit of lpoptions -l: the permitted choices
 // with the current one marked, or the number with its range. Wrapped at 80
 // columns; continuation lines are indented.
-std::string ShowLine(int i, const RcParam& param) {
-    std::string line = std::string(param.pszOption) + '/' + param.pszName + ':';
-    std::vector<std::string> words;
+class ShowLine {
+public:
+    ShowLine(std::string& out, const RcParam& param) : m_out(out), m_nStart(out.size()) {
+        m_out += param.pszOption;
+        m_out += '/';
+        m_out += param.pszName;
+        m_out += ':';
+    }
+    ShowLine(const ShowLine&) = delete;
+    ShowLine& operator=(const ShowLine&) = delete;
+    ~ShowLine() { m_out += '\n'; }
+
+    // One word: text, marked with "*" as the current choice, and marked as
+    // a choice the capability file does not permit.
+    void Word(std::string_view text, bool current = false, bool refused = false) {
+        const std::size_t nWord = text.size() + (current ? 1 : 0) + (refused ? kRefused.size() : 0);
+        const std::size_t nColumn = m_out.size() - m_nStart;
+        if (nColumn + 1 + nWord > kShowWidth && nColumn > kIndent.size()) {
+            m_out += '\n';
+            m_nStart = m_out.size();
+            m_out += kIndent;
+        }
+        m_out += current ? " *" : " ";
+        m_out += text;
+        if (refused) m_out += kRefused;
+    }
+
+private:
+    static constexpr std::string_view kIndent = "   ";
+    static constexpr std::string_view kRefused = "(not permitted)";
+    std::string& m_out;
+    std::size_t m_nStart;  // where the current output line starts
+};
+
+void AppendShowLine(std::string& out, int i, const RcParam& param, Hidden hidden) {
+    ShowLine line(out, param);
     if (IsNumerical(i)) {
-        words.push_back(CurrentValue(i, param));
-        words.push_back("(range " + std::to_string(param.nMin) + ".." + std::to_string(param.nMax) + ")");
-    } else {
-        for (int j = 0; j < param.nCount; ++j) {
-            if (!ShowsChoice(Printer(), param, j)) continue;
-            const bool current = j == param.nIndex;
-            const bool permitted = param.nEnable[j] == 1;
-            if (!permitted && !current) continue;
-            std::string word = current ? "*" : "";
-            word += param.ppszValue[j];
-            if (!permitted) word += "(not permitted)";
-            words.push_back(std::move(word));
-        }
+        line.Word(CurrentValue(i, param));
+        line.Word("(range " + std::to_string(param.nMin) + ".." + std::to_string(param.nMax) + ")");
+        return;
     }
-    std::size_t column = line.size();
-    for (const std::string& word : words) {
-        if (column + 1 + word.size() > kShowWidth && column > 4) {
-            line += "\n   ";
-            column = 3;
-        }
-        line += ' ';
-        line += word;
-        column += 1 + word.size();
+    for (int j = 0; j < param.nCount; ++j) {
+        if (!ShowsChoice(hidden, param, j)) continue;
+        const bool current = j == param.nIndex;
+        const bool permitted = param.nEnable[j] == 1;
+        if (permitted || current) line.Word(param.ppszValue[j], current, !permitted);
     }
-    line += '\n';
-    return line;
 }
 
 int Show() {
+    const Hidden hidden = HiddenHere();
     std::string out;
+    out.reserve(4096);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
-        if (ShowsEntry(Printer(), param)) out += ShowLine(i, param);
+        if (ShowsEntry(hidden, param)) AppendShowLine(out, i, param, hidden);
     }
     Print(out);
     return 0;
@@ -110,44 +132,47 @@ int Get(const char* pszOption) {
     return 0;
 }
 
+// The options and choices come from the built-in table, whose JSON was
+// formatted when the tool was built; only the names given at run time (the
+// printer, the paths) are escaped here.
 int Json(const std::string& rcPath) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("printer").String(g_RcInfo.szPrinter);
-    json.Key("model").String(g_RcInfo.szModel);
-    json.Key("capability_file").String(FuncFilePath(g_RcInfo.szModel));
-    json.Key("settings_file").String(rcPath);
-    json.Key("options").BeginArray();
+    OV_ASSERT(HasBuiltinNames(&g_RcInfo));
+    const Hidden hidden = HiddenHere();
+    std::string out;
+    out.reserve(16384);  // the document of the built-in table is about 10 KB
+    out += "{\"printer\":";
+    AppendJsonString(out, g_RcInfo.szPrinter);
+    out += ",\"model\":";
+    AppendJsonString(out, g_RcInfo.szModel);
+    out += ",\"capability_file\":";
+    AppendJsonString(out, FuncFilePath(g_RcInfo.szModel));
+    out += ",\"settings_file\":";
+    AppendJsonString(out, rcPath);
+    out += ",\"options\":[";
+    bool firstEntry = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
-        if (!ShowsEntry(Printer(), param)) continue;
-        json.BeginObject();
-        json.Key("option").String(param.pszOption);
-        json.Key("key").String(param.pszName);
+        if (!ShowsEntry(hidden, param)) continue;
+        if (!firstEntry) out += ',';
+        firstEntry = false;
+        out += tables::JsonEntryHead(i);
         if (IsNumerical(i)) {
-            json.Key("kind").String("number");
-            json.Key("value").Number(param.nValue);
-            json.Key("min").Number(param.nMin);
-            json.Key("max").Number(param.nMax);
-        } else {
-            json.Key("kind").String("selection");
-            json.Key("value").String(param.ppszValue[param.nIndex]);
-            json.Key("choices").BeginArray();
-            for (int j = 0; j < param.nCount; ++j) {
-                if (!ShowsChoice(Printer(), param, j)) continue;
-                json.BeginObject();
-                json.Key("value").String(param.ppszValue[j]);
-                json.Key("display").String(param.ppszDisplay[j]);
-                json.Key("permitted").Bool(param.nEnable[j] == 1);
-                json.EndObject();
-            }
-            json.EndArray();
+            out += CurrentValue(i, param);
+            out += ",\"min\":" + std::to_string(param.nMin) + ",\"max\":" + std::to_string(param.nMax) + '}';
+            continue;
         }
-        json.EndObject();
+        out += tables::JsonValue(i, param.nIndex);
+        out += ",\"choices\":[";
+        std::size_t nSkip = 1;  // the first choice needs no comma
+        for (int j = 0; j < param.nCount; ++j) {
+            if (!ShowsChoice(hidden, param, j)) continue;
+            out += tables::JsonChoice(i, j, param.nEnable[j] == 1).substr(nSkip);
+            nSkip = 0;
+        }
+        out += "]}";
     }
-    json.EndArray();
-    json.EndObject();
-    Print(json.Finish());
+    out += "]}\n";
+    Print(out);
     return 0;
 }
 

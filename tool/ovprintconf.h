@@ -34,11 +34,6 @@ inline constexpr std::string_view kVersion = OVPRINTCONF_VERSION;
 std::string FuncFilePath(const char* pszPrinter);
 std::string RcFilePath(const char* pszPrinter);
 
-// What the listing and the reading modes show for a printer: two model
-// lists leave out the paper-source option, or its second tray.
-bool ShowsEntry(std::string_view printer, const RcParam& param);
-bool ShowsChoice(std::string_view printer, const RcParam& param, int j);
-
 // LoadFuncFile on an open stream; false on a read error. The fuzzers and
 // benchmarks use it.
 bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
