@@ -64,10 +64,10 @@ def prepare_work(args):
         ("full update run", [tool, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("normalise run", [tool, "-rcfile", normalise_copy]),
         ("listing", [tool]),
-        ("--show", [tool, "--show"]),
-        ("--get", [tool, "--get", "-md"]),
-        ("--json", [tool, "--json"]),
-        ("--dry-run", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
+        ("show mode", [tool, "--show"]),
+        ("get mode", [tool, "--get", "-md"]),
+        ("json mode", [tool, "--json"]),
+        ("dry-run mode", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
     ]
 
@@ -260,6 +260,10 @@ def main():
         (f"update wall time {walls[u] / walls[t]:.2f} × true (≤ {BUDGET_WALL_TRUE})",
          walls[u] <= BUDGET_WALL_TRUE * walls[t]),
         (f"update peak RSS {rss[u] / rss[t]:.2f} × true (≤ {BUDGET_RSS_TRUE})", rss[u] <= BUDGET_RSS_TRUE * rss[t]),
+    ] + [
+        (f"{mode} instructions {instr[mode] / instr[t]:.2f} × true (≤ {BUDGET_INSTR_TRUE})",
+         instr[mode] <= BUDGET_INSTR_TRUE * instr[t])
+        for mode in ("normalise run", "listing", "show mode", "get mode", "json mode", "dry-run mode")
     ] + checks
     lines += ["", "## Budget", ""]
     lines += ["- %s %s" % ("✓" if ok else "✗ FAILS:", text) for text, ok in checks]

@@ -170,7 +170,7 @@ using Words = std::vector<std::string>;
 TEST(Completion, OffersOptionsAndPermittedValues) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     const Words options = Offers("ovprintconf_tk201 ");
-    EXPECT_EQ(options.size(), 28u);
+    EXPECT_EQ(options.size(), 34u);  // 27 options, -rcfile and six modes
     EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
@@ -195,6 +195,20 @@ TEST(Completion, ReadsCrLfCapabilityFilesLikeTheTool) {
     EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), Words{"Tray1"});
     EXPECT_EQ(Offers("ovprintconf_" + model + " -duplex "), Words{"None"});
     std::filesystem::remove_all(dir);
+}
+
+TEST(Completion, OffersTheModesAndTheirArguments) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    EXPECT_EQ(Offers("ovprintconf_tk201 --"), (Words{"--dry-run", "--get", "--help", "--json", "--show", "--version"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get -du"), (Words{"-duplex", "-duplexmode"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get -md -r"), Words{"-rcfile"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --show -"), Words{"-rcfile"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --help "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -fe"), Words{"-feed"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -md Plain -fe"), Words{"-feed"});
+    // Pairs keep their places without a mode.
+    EXPECT_EQ(Offers("ovprintconf_tk201 -md Plain -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
 }
 
 TEST(Completion, OffersFileNamesAfterRcFile) {

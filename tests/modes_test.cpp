@@ -1,0 +1,364 @@
+// The modes chosen by a first argument that begins with "--", end to end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using ovtest::DefaultRc;
+using ovtest::ReadFile;
+using ovtest::RunResult;
+using ovtest::ScratchModel;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kFunc =
+    "[SelectionItem]\n"
+    "Media={Plain,Inkjet,Glossy}\n"
+    "PaperSource={AutoSelect,Tray1,Tray2}\n"
+    "Brightness={\"-20~20\"}\n";
+
+class Modes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.WriteFunc(kFunc);
+        model.WriteRc(DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-5", "Log=ON"}));
+    }
+    ScratchModel model;
+};
+
+TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
+    ScratchModel none;  // no capability file, no settings file
+    const std::string bare = none.Scratch() / "printconf";
+    fs::create_symlink(ovtest::ToolBinary(), bare);
+    for (const std::string& program : {none.Program(), bare}) {
+        SCOPED_TRACE(program);
+        const RunResult help = ovtest::Run(program, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        for (const char* word : {"--show", "--get OPTION", "--json", "--dry-run", "--version", "-rcfile PATH",
+                                 "without arguments", "ovprintconf(1)"})
+            EXPECT_NE(help.out.find(word), std::string::npos) << word;
+        const RunResult version = ovtest::Run(program, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\n");
+    }
+}
+
+TEST_F(Modes, ShowListsCurrentValuesPermittedChoicesAndRanges) {
+    const RunResult r = model.Run({"--show"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Choices the capability file refuses are left out, unless current.
+    EXPECT_EQ(r.out,
+              "-md/Media: Plain *Inkjet Glossy\n"
+              "-reso/BResolution: *PlainNormal(not permitted)\n"
+              "-bidir/BiDirPrint: *ON(not permitted)\n"
+              "-pt/PaperType: *A3(not permitted)\n"
+              "-thick/PaperThick: *Regular(not permitted)\n"
+              "-feed/PaperSource: *AutoSelect Tray1 Tray2\n"
+              "-corm/ColorOrMono: *Mono(not permitted)\n"
+              "-cm/ColorMatch: *Natural(not permitted)\n"
+              "-jpeg/JpegPrinting: *Recommended(not permitted)\n"
+              "-ht/HalfTone: *Diffusion(not permitted)\n"
+              "-ce/ColorEnhance: *OFF(not permitted)\n"
+              "-sd/SlowDrying: *OFF(not permitted)\n"
+              "-vlother/OVVertLineAlignOther: *OFF(not permitted)\n"
+              "-vla4letter/OVVertLineAlignA4Letter: *OFF(not permitted)\n"
+              "-vla3b4ledger/OVVertLineAlignA3B4Ledger: *OFF(not permitted)\n"
+              "-mirro/OVMirror: *OFF(not permitted)\n"
+              "-duplex/Duplex: *None DuplexNoTumble DuplexTumble\n"
+              "-duplexmode/OVDuplexMode: *Normal Duplex1 Duplex2\n"
+              "-gdx/OVReduceSmudgeDx: *OFF LOW HIGH\n"
+              "-gsx/OVReduceSmudgeSx: *OFF LOW HIGH\n"
+              "-ggp/OVReduceSmudgeGP: *OFF(not permitted)\n"
+              "-brit/Brightness: -5 (range -20..20)\n"
+              "-cont/Contrast: 0 (range 0..0)\n"
+              "-red/RedKey: 0 (range 0..0)\n"
+              "-green/GreenKey: 0 (range 0..0)\n"
+              "-blue/BlueKey: 0 (range 0..0)\n"
+              "-log/Log: *ON(not permitted)\n");
+}
+
+TEST_F(Modes, ShowHidesWhatTheListingHidesAndFitsEightyColumns) {
+    for (const char* name : {"tk104", "tk207"}) {
+        ScratchModel tk(name);
+        tk.WriteFunc(ovtest::PermitAllFunc());
+        tk.WriteRc(DefaultRc(name));
+        const RunResult r = tk.Run({"--show"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool noFeed = std::string(name) == "tk104";
+        EXPECT_EQ(r.out.find("-feed/"), noFeed ? std::string::npos : r.out.find("-feed/PaperSource: *AutoSelect"));
+        EXPECT_EQ(r.out.find("Tray2"), std::string::npos);
+        // Every option once; long ones wrap onto indented lines.
+        std::vector<std::string> entries;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+            if (line[0] == '-') {
+                entries.push_back(line);
+            } else {
+                ASSERT_EQ(line.rfind("    ", 0), 0u) << line;
+                ASSERT_FALSE(entries.empty());
+                entries.back() += line;
+            }
+        }
+        EXPECT_EQ(entries.size(), noFeed ? 26u : 27u);
+        ASSERT_EQ(entries[3].rfind("-pt/PaperType:", 0), 0u);
+        std::istringstream words(entries[3].substr(entries[3].find(':') + 1));
+        int count = 0;
+        for (std::string word; words >> word;) ++count;
+        EXPECT_EQ(count, 42);
+    }
+}
+
+TEST_F(Modes, GetPrintsOneValue) {
+    const std::string other = model.Scratch() / "other";
+    ovtest::WriteFile(other, DefaultRc("other", {"Media=Glossy", "Brightness=7"}));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    for (const Case& c : {
+             Case{{"--get", "-md"}, 0, "Inkjet\n", ""},
+             Case{{"--get", "-brit"}, 0, "-5\n", ""},
+             Case{{"--get", "-log"}, 0, "ON\n", ""},
+             Case{{"--get", "-md", "-rcfile", other}, 0, "Glossy\n", ""},
+             Case{{"--get", "-brit", "-rcfile", other}, 0, "7\n", ""},
+             Case{{"--get", "-nosuch"}, 2, "", "Error: -nosuch :invalid option !!\n"},
+             Case{{"--get", "-rcfile"}, 2, "", "Error: -rcfile :invalid option !!\n"},
+             Case{{"--get", "Media"}, 2, "", "Error: Media :invalid option !!\n"},
+             Case{{"--get"}, 2, "", "Error: invalid option !!\n"},
+             Case{{"--get", "-md", "-rcfile"}, 2, "", "Error: invalid option !!\n"},
+             Case{{"--get", "-md", "-brit", "5"}, 2, "", "Error: -brit 5 :invalid option !!\n"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const RunResult r = model.Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Modes, ReadingModesReportFileErrorsAsAnUpdateDoes) {
+    const std::vector<std::vector<std::string>> modes = {{"--show"}, {"--get", "-md"}, {"--json"}, {"--dry-run"}};
+    for (const auto& args : modes) {
+        SCOPED_TRACE(args[0]);
+        model.WriteRc("Media=Plain\n");  // an entry before the header
+        RunResult r = model.Run(args);
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.err, "Error: invalid printer name at rc-file !!\n");
+        EXPECT_EQ(r.out, "");
+        ::unlink(model.RcPath().c_str());
+        r = model.Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\n");
+        ScratchModel noFunc;
+        r = noFunc.Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: " + noFunc.FuncPath() + " :cannot open file !!\n");
+        const std::string longName = model.Scratch() / ("ovprintconf_" + std::string(32, 'n'));
+        fs::create_symlink(ovtest::ToolBinary(), longName);
+        r = ovtest::Run(longName, args);
+        EXPECT_EQ(r.status, 8);
+        fs::remove(longName);
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+}
+
+TEST_F(Modes, ReadingModesTakeNoLockAndWriteNothing) {
+    const std::string before = model.ReadRc();
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
+    const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::vector<std::vector<std::string>> modes = {
+        {"--show"}, {"--get", "-md"}, {"--json"}, {"--dry-run", "-md", "Plain"}};
+    for (const auto& args : modes) {
+        SCOPED_TRACE(args[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = model.Run(args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    ::close(fd);
+    EXPECT_EQ(model.ReadRc(), before);
+    EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Modes, DryRunSaysWhatWouldChangeAndWritesNothing) {
+    struct Case {
+        std::string rc;  // the settings file before
+        std::vector<std::string> pairs;
+        int status;
+        std::string out, err;
+    };
+    const std::string name = model.Name();
+    const std::string current = DefaultRc(name, {"Media=Inkjet", "Brightness=-5", "Log=ON"});
+    for (const Case& c : {
+             Case{current,
+                  {"-md", "Plain", "-brit", "20", "-duplex", "DuplexTumble"},
+                  0,
+                  "Media: Inkjet -> Plain\nDuplex: None -> DuplexTumble\nBrightness: -5 -> 20\n",
+                  ""},
+             Case{current, {"-md", "Inkjet"}, 0, "", ""},
+             Case{current, {}, 0, "", ""},
+             Case{"# by hand\n[" + name + "]\nMedia = Inkjet\nBrightness=-5\nLog=ON\n",
+                  {"-md", "Inkjet"},
+                  0,
+                  "No setting changes; " + model.RcPath() + " would only be normalised\n",
+                  ""},
+             Case{current, {"-md", "PlainDuplex"}, 11, "", "Error: -md PlainDuplex :prohibited item is selected !!\n"},
+             Case{current, {"-brit", "21"}, 12, "", "Error: -brit 21 :out of setting range !!\n"},
+             Case{current, {"-brit", "5x"}, 2, "", "Error: -brit 5x :invalid option !!\n"},
+             Case{current, {"-md"}, 2, "", "Error: invalid option !!\n"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.pairs));
+        model.WriteRc(c.rc);
+        const ino_t inode = ovtest::InodeOf(model.RcPath());
+        std::vector<std::string> args{"--dry-run"};
+        args.insert(args.end(), c.pairs.begin(), c.pairs.end());
+        const RunResult r = model.Run(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(model.ReadRc(), c.rc);
+        EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+        // The real run agrees: it changes the file exactly when told so.
+        std::vector<std::string> real = c.pairs;
+        if (real.empty()) real = {"-rcfile", model.RcPath()};
+        const RunResult update = model.Run(real);
+        EXPECT_EQ(update.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(model.ReadRc() == c.rc, c.out.empty());
+        }
+    }
+}
+
+TEST_F(Modes, DryRunWithRcFile) {
+    const std::string other = model.Scratch() / "other";
+    ovtest::WriteFile(other, DefaultRc("other"));
+    const RunResult r = model.Run({"--dry-run", "-rcfile", other, "-md", "Glossy"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Media: PlainDuplex -> Glossy\n");
+    EXPECT_EQ(ReadFile(other), DefaultRc("other"));
+}
+
+TEST_F(Modes, UnknownDoubleDashBehavesAsBefore) {
+    RunResult r = model.Run({"--xyz"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: invalid option !!\n");
+    r = model.Run({"--xyz", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: --xyz 1 :invalid option !!\n");
+    r = model.Run({"-md", "Plain", "--show", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: --show x :invalid option !!\n");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-5", "Log=ON"}));
+}
+
+// The JSON document against the table, the capability file and the
+// settings file.
+void CheckDocument(const Json& doc, const std::string& printer, const std::string& rcPath, const std::string& func) {
+    EXPECT_EQ(doc.at("printer"), printer);
+    EXPECT_EQ(doc.at("settings_file"), rcPath);
+    EXPECT_EQ(doc.at("capability_file"), func);
+    const Json& options = doc.at("options");
+    ASSERT_EQ(options.size(), 27u);
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& p = g_RcInfo.pParams[i];
+        const Json& o = options.at(static_cast<std::size_t>(i));
+        SCOPED_TRACE(p.pszName);
+        EXPECT_EQ(o.at("option"), p.pszOption);
+        EXPECT_EQ(o.at("key"), p.pszName);
+        if (p.nCount == 0) {
+            EXPECT_EQ(o.at("kind"), "number");
+            EXPECT_EQ(o.at("min"), i == 21 ? -20 : 0);
+            EXPECT_EQ(o.at("max"), i == 21 ? 20 : 0);
+            EXPECT_EQ(o.at("value"), i == 21 ? -5 : 0);
+            continue;
+        }
+        EXPECT_EQ(o.at("kind"), "selection");
+        const Json& choices = o.at("choices");
+        ASSERT_EQ(choices.size(), static_cast<std::size_t>(p.nCount));
+        for (int j = 0; j < p.nCount; ++j) {
+            const Json& c = choices.at(static_cast<std::size_t>(j));
+            EXPECT_EQ(c.at("value"), p.ppszValue[j]);
+            EXPECT_EQ(c.at("display"), p.ppszDisplay[j]);
+            const std::string value = p.ppszValue[j];
+            bool permitted = i >= 16 && i <= 19;  // pre-permitted
+            if (i == 0) permitted = value == "Plain" || value == "Inkjet" || value == "Glossy";
+            if (i == 5) permitted = value == "AutoSelect" || value == "Tray1" || value == "Tray2";
+            EXPECT_EQ(c.at("permitted"), permitted) << value;
+        }
+    }
+    EXPECT_EQ(options.at(0).at("value"), "Inkjet");
+    EXPECT_EQ(options.at(26).at("value"), "ON");
+    EXPECT_EQ(options.at(3).at("value"), "A3");
+}
+
+TEST_F(Modes, JsonDescribesEveryOption) {
+    const RunResult r = model.Run({"--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = Json::parse(r.out);
+    EXPECT_EQ(doc.at("model"), model.Name());
+    CheckDocument(doc, model.Name(), model.RcPath(), model.FuncPath());
+
+    // The lists hide what the listing hides.
+    ScratchModel tk("tk103");
+    tk.WriteFunc(kFunc);
+    tk.WriteRc(DefaultRc("tk201"));  // the header names a printer of the second list
+    const Json other = Json::parse(tk.Run({"--json"}).out);
+    EXPECT_EQ(other.at("printer"), "tk201");
+    EXPECT_EQ(other.at("model"), "tk103");
+    EXPECT_EQ(other.at("capability_file"), tk.FuncPath());
+    const Json& source = other.at("options").at(5);
+    EXPECT_EQ(source.at("key"), "PaperSource");
+    EXPECT_EQ(source.at("choices").size(), 3u);
+    ScratchModel tk101("tk101");
+    tk101.WriteFunc(kFunc);
+    tk101.WriteRc(DefaultRc("tk101"));
+    const Json noFeed = Json::parse(tk101.Run({"--json"}).out);
+    EXPECT_EQ(noFeed.at("options").size(), 26u);
+    EXPECT_EQ(noFeed.at("options").at(5).at("key"), "ColorOrMono");
+}
+
+TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {
+    // Control characters, quotes, a backslash and invalid UTF-8 (a stray
+    // continuation byte, a lone lead byte, an encoded surrogate, an
+    // overlong form) in the printer name and the settings path.
+    const std::string name = "j\x01\x1f\"\\\xff\x80q\xc3(";
+    ScratchModel hostile(name);
+    hostile.WriteFunc(kFunc);
+    hostile.WriteRc("");
+    const std::string path = hostile.Scratch() / "rc\t\x1b[31m\xed\xa0\x80\xc0\xaf\xe2\x82\xac";
+    ovtest::WriteFile(path, "[" + name + "]\nMedia=Inkjet\nBrightness=-5\nLog=ON\n");
+    const RunResult r = hostile.Run({"--json", "-rcfile", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // nlohmann's parser refuses control characters in strings and any
+    // invalid UTF-8.
+    Json doc;
+    ASSERT_NO_THROW(doc = Json::parse(r.out)) << r.out;
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::string printer = "j\x01\x1f\"\\" + fffd + fffd + "q" + fffd + "(";
+    const std::string cleanPath =
+        hostile.Scratch() / ("rc\t\x1b[31m" + fffd + fffd + fffd + fffd + fffd + "\xe2\x82\xac");
+    CheckDocument(doc, printer, cleanPath, ovtest::ReplaceAll(hostile.FuncPath(), {{name, printer}}));
+    EXPECT_EQ(doc.at("model"), printer);
+}
+
+}  // namespace
