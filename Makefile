@@ -1,31 +1,36 @@
 # Convenience wrapper around CMake.
 #   make demo      the tool's main job on a fresh copy of the sample driver tree
 #   make test      build everything and run every test
-#   make install   install (honours PREFIX and DESTDIR)
-#   make package   build a Debian package
+#   make install   install (honours PREFIX, DESTDIR and MODELS)
+#   make package   build a Debian package (reproducible: dated by the last commit)
 #   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 #   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
+# Every target configures its tree afresh (cheap), so a failed configure
+# never leaves a tree the next run cannot recover from.
 BUILD ?= build
 CMAKE ?= cmake
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-SOURCES := $(wildcard src_header/*.cpp tool/*.cpp trace/*.cpp)
-FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.cpp tests/support/*.[ch]* \
+# Models to install an ovprintconf_<model> link for; empty: those found
+# under the driver root when the tree is configured.
+MODELS ?=
+FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
-.PHONY: all build test demo install package check sanitize tidy cppcheck format-check fuzz bench clean
+.PHONY: all configure build test demo install package check sanitize tidy cppcheck format-check fuzz bench clean
 
 all: build
 
 PREREQS := scripts/prereqs.sh
 
-$(BUILD)/CMakeCache.txt:
+configure:
 	@$(PREREQS) build
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+		"-DOVPRINTCONF_MODELS=$(MODELS)"
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 test:
@@ -33,15 +38,21 @@ test:
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: $(BUILD)/CMakeCache.txt
-	@$(CMAKE) --build $(BUILD) --target ovprintconf_demo -j $(JOBS) >/dev/null
-	@bash examples/demo.sh "$(abspath $(BUILD))/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" "$(abspath $(BUILD))/demo"
+# Its own tree without the tests: the demo needs only cmake, make and g++.
+demo:
+	@$(PREREQS) build
+	@$(CMAKE) -S . -B $(BUILD)-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+		{ cat $(BUILD)-demo.log; exit 1; }
+	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
+		{ cat $(BUILD)-demo.log; exit 1; }
+	@bash examples/demo.sh "$(abspath $(BUILD)-demo)/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" \
+		"$(abspath $(BUILD)-demo)/demo"
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 package: build
-	cd $(BUILD) && cpack
+	$(CMAKE) --build $(BUILD) --target deb
 
 check:
 	@$(PREREQS) test check
@@ -82,4 +93,4 @@ bench:
 	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json $(if $(BENCH_WRITE),--write bench/results.md)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench

@@ -11,7 +11,9 @@ ln -s "$tool" "$demo/bin/ovprintconf_tk201"
 export PATH="$demo/bin:$PATH"
 rc="$demo/opt/orvane/tk201/bin/inf/ovtk201rc"
 
-step() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+# Bold headings on a terminal only: a file or a pipe gets plain text.
+if [[ -t 1 ]]; then bold=$'\033[1m' plain=$'\033[0m'; else bold= plain=; fi
+step() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
 run() {
     printf '$ %s\n' "$*"
     "$@" 2>&1

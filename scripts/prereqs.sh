@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed: installs
 # the missing ones when run as root, and otherwise names the command to run.
-# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench)
+# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, fresh)
 set -euo pipefail
 
 packages=()
@@ -13,6 +13,7 @@ for target in "$@"; do
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
+    fresh) packages+=(mmdebstrap git util-linux) ;;
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 // The listing printed for a call without arguments, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/test_support.h"
@@ -20,6 +21,8 @@ struct ListingCase {
     const char* model;  // "" for a scratch name
     const char* golden;
 };
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << (*c.model ? c.model : "ordinary") << " " << c.golden; }
 
 class Listing : public ::testing::TestWithParam<ListingCase> {};
 

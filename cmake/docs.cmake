@@ -1,0 +1,22 @@
+# The man page and the bash completion, built with the driver root (and the version) filled in.
+
+set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
+configure_file(man/ovprintconf.1.in man/ovprintconf.1 @ONLY)
+# Installed compressed, as Debian's man pages are.
+add_custom_command(OUTPUT man/ovprintconf.1.gz
+                   COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/man/ovprintconf.1" > "${CMAKE_BINARY_DIR}/man/ovprintconf.1.gz"
+                   DEPENDS "${CMAKE_BINARY_DIR}/man/ovprintconf.1" VERBATIM)
+add_custom_target(manpage ALL DEPENDS man/ovprintconf.1.gz)
+
+add_executable(gen_completion completion/gen_completion.cpp)
+target_link_libraries(gen_completion PRIVATE ovfiletool)
+function(ov_add_completion target driver_root output)
+  get_filename_component(_dir "${output}" DIRECTORY)
+  file(MAKE_DIRECTORY "${_dir}")
+  add_custom_command(OUTPUT "${output}"
+                     COMMAND gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" "${driver_root}"
+                             "${output}"
+                     DEPENDS gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${output}")
+endfunction()
+ov_add_completion(completion "${OVPRINTCONF_DRIVER_ROOT}" "${CMAKE_BINARY_DIR}/completion/ovprintconf")
