@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/rcfile.h"
+#include "src_header/table.h"
+#include "tests/support/byte_stream.h"
 #include "tool/ovprintconf.h"
 
 namespace {
@@ -20,7 +23,7 @@ std::string ReadSample(const std::string& name) {
     return text.str();
 }
 
-ov::FilePtr StreamOf(std::string& text) { return ov::FilePtr(::fmemopen(text.data(), text.size(), "r")); }
+ov::FilePtr StreamOf(const std::string& text) { return ovtest::StreamOfBytes(text); }
 
 void BM_SettingsReader(benchmark::State& state) {
     std::string text = ReadSample("tk201/bin/inf/ovtk201rc");

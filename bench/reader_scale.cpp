@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/table.h"
 #include "tool/ovprintconf.h"
 
 int main(int argc, char** argv) {

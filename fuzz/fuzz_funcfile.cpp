@@ -2,7 +2,7 @@
 // 0 or 1 within each entry's choices, and the bounds stay ordered.
 #include <cstring>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "tool/ovprintconf.h"
 
 namespace {

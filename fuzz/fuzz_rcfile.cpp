@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 void ResetWithPrinter() {

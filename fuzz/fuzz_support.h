@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/fileutil.h"
+#include "src_header/rcfile.h"
+#include "src_header/table.h"
+#include "tests/support/byte_stream.h"
 
 namespace ovfuzz {
 
 // The bytes as a read-only stream, empty input included.
 inline ov::FilePtr StreamOf(const uint8_t* data, size_t size) {
-    if (size == 0) return ov::FilePtr(std::fopen("/dev/null", "r"));
-    return ov::FilePtr(::fmemopen(const_cast<uint8_t*>(data), size, "r"));
+    return ovtest::StreamOfBytes({reinterpret_cast<const char*>(data), size});
 }
 
 // Stops the fuzzer with a finding when an invariant does not hold.

@@ -1,4 +1,4 @@
-#include "ovassert.h"
+#include "src_header/ovassert.h"
 
 #include <cstdio>
 #include <cstdlib>

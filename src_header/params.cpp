@@ -5,19 +5,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "ovassert.h"
-#include "ovfiletool.h"
-#include "ovfiletool_internal.h"
+#include "src_header/ovassert.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/table.h"
+#include "src_header/text.h"
 #include "trace/debugtrace.h"
-
-namespace ov {
-
-int32_t ParseDecimal32(const char* pszText) noexcept {
-    const long long n = std::strtoll(pszText, nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(n));
-}
-
-}  // namespace ov
 
 namespace {
 
@@ -58,7 +50,7 @@ int FindParamByOption(const char* pszOption) {
 int GetParamType(int nIndex, const RcInfo* pRcInfo) {
     OV_ASSERT(pRcInfo != nullptr);
     if (nIndex < 0 || nIndex >= pRcInfo->nParamCount || nIndex > 26) return PARAM_TYPE_INVALID;
-    if (nIndex >= 21 && nIndex <= 25) return PARAM_TYPE_NUMBER;
+    if (nIndex >= ov::kFirstNumberIndex && nIndex <= ov::kLastNumberIndex) return PARAM_TYPE_NUMBER;
     return PARAM_TYPE_LIST;
 }
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "ovfiletool.h"
-#include "ovfiletool_internal.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/table.h"
 
 namespace {
 
@@ -215,7 +215,8 @@ constexpr bool ValueNamesAreUnique(const RcParam& p) {
 constexpr bool TableIsWellFormed() {
     for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
         const RcParam& p = kDefaultParams[i];
-        const bool numerical = i >= 21 && i <= 25;
+        const bool numerical =
+            static_cast<int>(i) >= ov::kFirstNumberIndex && static_cast<int>(i) <= ov::kLastNumberIndex;
         if (numerical != (p.nCount == 0)) return false;
         if (!ValueNamesAreUnique(p)) return false;
         for (std::size_t j = 0; j < i; ++j) {
@@ -243,6 +244,14 @@ constexpr auto kKeysByLength = [] {
 }();
 
 static_assert(kDefaultParams.size() == 27);
+static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&
+                  kDefaultParams[ov::kFirstNumberIndex - 1].nCount > 0,
+              "the numerical entries start at Brightness");
+static_assert(std::string_view(kDefaultParams[ov::kLastNumberIndex].pszName) == "BlueKey" &&
+                  kDefaultParams[ov::kLastNumberIndex + 1].nCount > 0,
+              "the numerical entries end at BlueKey");
+static_assert(std::string_view(kDefaultParams[ov::kResolutionIndex].pszName) == "BResolution",
+              "the derived OVResolution line stands before BResolution");
 static_assert(TableIsWellFormed(), "kinds by position, unique keys, options and value names");
 static_assert(Columns<kPaperType>::kCount == 42, "the largest entry");
 

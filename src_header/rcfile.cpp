@@ -1,5 +1,6 @@
-// The settings file: line input shared with the capability file, the
-// reader and the writer.
+// The settings file: its reader and its writer.
+#include "src_header/rcfile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <string_view>
 
 #include "src_header/fileutil.h"
+#include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/report.h"
+#include "src_header/table.h"
 
 namespace ov {
 
@@ -90,7 +93,7 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
             continue;
         }
         OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
-        if (i == 1) {
+        if (i == kResolutionIndex) {
             // Derived for the driver's other programs; never read back.
             AppendLine(out, "OVResolution", param.pnInner[param.nIndex] == 0 ? "300" : "600");
         }
@@ -100,35 +103,6 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
 }
 
 }  // namespace ov
-
-bool ReadLine(char* pszBuf, int nSize, FILE* fp) {
-    OV_ASSERT(pszBuf != nullptr && fp != nullptr && nSize > 1);
-    if (std::fgets(pszBuf, nSize, fp) == nullptr) return false;
-    // The text ends at the newline, or at a NUL byte before it (strchr stops
-    // there too).
-    char* pszNewline = std::strchr(pszBuf, '\n');
-    std::size_t nLength = 0;
-    if (pszNewline != nullptr) {
-        *pszNewline = '\0';
-        nLength = static_cast<std::size_t>(pszNewline - pszBuf);
-    } else {
-        nLength = std::strlen(pszBuf);
-    }
-    // Files edited on other systems end their lines in CR-LF: the one
-    // carriage return that ends the text is not part of it.
-    if (nLength > 0 && pszBuf[nLength - 1] == '\r') pszBuf[nLength - 1] = '\0';
-    return true;
-}
-
-void RemoveBlanks(char* pszLine) {
-    OV_ASSERT(pszLine != nullptr);
-    // Most lines have no blank, or blanks only after their key.
-    char* pszOut = pszLine + std::strcspn(pszLine, " \t");
-    for (const char* p = pszOut; *p != '\0'; ++p) {
-        if (*p != ' ' && *p != '\t') *pszOut++ = *p;
-    }
-    *pszOut = '\0';
-}
 
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);

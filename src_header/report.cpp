@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ovfiletool.h"
+#include "src_header/ovfiletool.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "src_header/ovfiletool.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -258,26 +258,17 @@ TEST(Concurrency, RunWaitsForItsTurn) {
     model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
     model.WriteRc(DefaultRc(model.Name()));
     // Another process holds the lock for 0.3 seconds.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        FileLock lock(model.RcPath());
-        (void)!::write(ready[1], "x", 1);
+    const std::string rc = model.RcPath();
+    Holder holder([&](const std::function<void()>& ready) {
+        FileLock lock(rc);
+        ready();
         ::usleep(300000);
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    });
     const auto start = std::chrono::steady_clock::now();
     const RunResult r = model.Run({"-md", "Inkjet"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 }  // namespace

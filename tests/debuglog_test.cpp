@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 #include "trace/debuglog_internal.h"
 #include "trace/debugtrace.h"
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/table.h"
+#include "src_header/text.h"
+#include "tests/support/byte_stream.h"
 #include "tool/ovprintconf.h"
 
 namespace {
@@ -18,9 +21,7 @@ protected:
     void SetUp() override { ov::ResetRcInfo(); }
     void TearDown() override { ov::ResetRcInfo(); }
     static void Load(const std::string& text) {
-        ov::FilePtr fp(std::tmpfile());
-        std::fwrite(text.data(), 1, text.size(), fp.get());
-        std::rewind(fp.get());
+        const ov::FilePtr fp = ovtest::StreamOfBytes(text);
         ASSERT_TRUE(ov::LoadFuncStream(fp.get(), &g_RcInfo));
     }
     // The value names of entry i whose flag is 1.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using ovtest::DefaultRc;
@@ -27,7 +27,8 @@ struct HostileCase {
     std::function<void(const ScratchModel&)> prepare;  // after the default files are written
     std::vector<std::string> args;                     // "{rc}" stands for the settings path
     int status;
-    // Expected settings file afterwards; empty: unchanged. "{p}" is the printer.
+    // Whether the run rewrites the settings file; it then holds the defaults
+    // with these "Key=value" lines. Otherwise it keeps its bytes.
     std::vector<std::string> overrides = {};
     bool changes = false;
 };
@@ -66,78 +67,91 @@ std::vector<std::string> ManyPairs(int pairs, const std::string& last) {
 }
 
 const HostileCase kCases[] = {
-    {"BinaryAndNulInSettings",
-     [](const ScratchModel& m) {
-         m.WriteRc("[" + m.Name() + "]\n" + "Media=Inkjet\0junk\n\xff\xfe\x01=\x80\n"s + "Log=ON\n");
-     },
-     {"-rcfile", "{rc}"},
-     0,
-     {"Media=Inkjet", "Log=ON"},
-     true},
-    {"BinaryAndNulInCapabilityFile",
-     [](const ScratchModel& m) {
-         // The NUL ends the list before any item is complete: nothing is permitted.
-         m.WriteFunc("\x00\xff[SelectionItem]\n[SelectionItem]\nMedia={Inkjet\0,Glossy}\n"s);
-     },
-     {"-md", "Inkjet"},
-     11},
-    {"VeryLongSettingsLines",
-     [](const ScratchModel& m) {
-         // A piece of a long line is a line of its own: the second piece of
-         // this comment is an entry line.
-         m.WriteRc("[" + m.Name() + "]\n" + std::string(1023, '#') + "Media=Inkjet\nLog=" + std::string(100000, 'x') +
-                   "\n");
-     },
-     {"-rcfile", "{rc}"},
-     0,
-     {"Media=Inkjet"},
-     true},
-    {"LongLinePieceStartingAHeader",
-     [](const ScratchModel& m) { m.WriteRc("[" + m.Name() + "]\n#" + std::string(1022, ' ') + "[second]\n"); },
-     {"-rcfile", "{rc}"},
-     5},
-    {"VeryLongCapabilityLine",
+    {.name = "BinaryAndNulInSettings",
+     .prepare =
+         [](const ScratchModel& m) {
+             m.WriteRc("[" + m.Name() + "]\n" + "Media=Inkjet\0junk\n\xff\xfe\x01=\x80\n"s + "Log=ON\n");
+         },
+     .args = {"-rcfile", "{rc}"},
+     .status = 0,
+     .overrides = {"Media=Inkjet", "Log=ON"},
+     .changes = true},
+    {.name = "BinaryAndNulInCapabilityFile",
+     .prepare =
+         [](const ScratchModel& m) {
+             // The NUL ends the list before any item is complete: nothing is permitted.
+             m.WriteFunc("\x00\xff[SelectionItem]\n[SelectionItem]\nMedia={Inkjet\0,Glossy}\n"s);
+         },
+     .args = {"-md", "Inkjet"},
+     .status = 11},
+    {.name = "VeryLongSettingsLines",
+     .prepare =
+         [](const ScratchModel& m) {
+             // A piece of a long line is a line of its own: the second piece of
+             // this comment is an entry line.
+             m.WriteRc("[" + m.Name() + "]\n" + std::string(1023, '#') +
+                       "Media=Inkjet\nLog=" + std::string(100000, 'x') + "\n");
+         },
+     .args = {"-rcfile", "{rc}"},
+     .status = 0,
+     .overrides = {"Media=Inkjet"},
+     .changes = true},
+    {.name = "LongLinePieceStartingAHeader",
+     .prepare =
+         [](const ScratchModel& m) { m.WriteRc("[" + m.Name() + "]\n#" + std::string(1022, ' ') + "[second]\n"); },
+     .args = {"-rcfile", "{rc}"},
+     .status = 5},
+    {.name = "VeryLongCapabilityLine",
      // The first piece clears the list; the others are not entry lines.
-     [](const ScratchModel& m) { m.WriteFunc("[SelectionItem]\nMedia={" + std::string(50000, ',') + "Inkjet}\n"); },
-     {"-md", "Inkjet"},
-     11},
-    {"SettingsFileIsADirectory",
-     [](const ScratchModel& m) {
-         fs::remove(m.RcPath());
-         fs::create_directories(m.RcPath() + "/inside");
-     },
-     {"-md", "Inkjet"},
-     1},
-    {"SettingsFileIsAFifo",
-     [](const ScratchModel& m) {
-         fs::remove(m.RcPath());
-         ::mkfifo(m.RcPath().c_str(), 0666);
-     },
-     {"-md", "Inkjet"},
-     1},
-    {"CapabilityFileIsAFifo",
-     [](const ScratchModel& m) {
-         fs::remove(m.FuncPath());
-         ::mkfifo(m.FuncPath().c_str(), 0666);
-     },
-     {"-md", "Inkjet"},
-     1},
-    {"SettingsFileIsADanglingLink",
-     [](const ScratchModel& m) {
-         fs::remove(m.RcPath());
-         fs::create_symlink(m.Scratch() / "nowhere", m.RcPath());
-     },
-     {"-md", "Inkjet"},
-     1},
-    {"HugeNumbersAreOutOfRange", nullptr, {"-brit", "99999999999999999999999"}, 12},
-    {"HugeNegativeNumbersAreOutOfRange", nullptr, {"-brit", "-99999999999999999999999"}, 12},
-    {"NumberJustOutOfRange", nullptr, {"-brit", "-21"}, 12},
-    {"EmptyOptionAndValue", nullptr, {"", ""}, 2},
-    {"EmptyValue", nullptr, {"-md", ""}, 2},
-    {"EmptyNumberIsNoNumber", nullptr, {"-brit", ""}, 2},
-    {"EmptyRcFilePath", nullptr, {"-rcfile", ""}, 1},
-    {"ThousandsOfPairs", nullptr, ManyPairs(5000, "Inkjet"), 0, {"Media=Inkjet"}, true},
-    {"ThousandsOfPairsLastRefused", nullptr, ManyPairs(5000, "Glossy"), 11},
+     .prepare =
+         [](const ScratchModel& m) { m.WriteFunc("[SelectionItem]\nMedia={" + std::string(50000, ',') + "Inkjet}\n"); },
+     .args = {"-md", "Inkjet"},
+     .status = 11},
+    {.name = "SettingsFileIsADirectory",
+     .prepare =
+         [](const ScratchModel& m) {
+             fs::remove(m.RcPath());
+             fs::create_directories(m.RcPath() + "/inside");
+         },
+     .args = {"-md", "Inkjet"},
+     .status = 1},
+    {.name = "SettingsFileIsAFifo",
+     .prepare =
+         [](const ScratchModel& m) {
+             fs::remove(m.RcPath());
+             ::mkfifo(m.RcPath().c_str(), 0666);
+         },
+     .args = {"-md", "Inkjet"},
+     .status = 1},
+    {.name = "CapabilityFileIsAFifo",
+     .prepare =
+         [](const ScratchModel& m) {
+             fs::remove(m.FuncPath());
+             ::mkfifo(m.FuncPath().c_str(), 0666);
+         },
+     .args = {"-md", "Inkjet"},
+     .status = 1},
+    {.name = "SettingsFileIsADanglingLink",
+     .prepare =
+         [](const ScratchModel& m) {
+             fs::remove(m.RcPath());
+             fs::create_symlink(m.Scratch() / "nowhere", m.RcPath());
+         },
+     .args = {"-md", "Inkjet"},
+     .status = 1},
+    {.name = "HugeNumbersAreOutOfRange", .args = {"-brit", "99999999999999999999999"}, .status = 12},
+    {.name = "HugeNegativeNumbersAreOutOfRange", .args = {"-brit", "-99999999999999999999999"}, .status = 12},
+    {.name = "NumberJustOutOfRange", .args = {"-brit", "-21"}, .status = 12},
+    {.name = "EmptyOptionAndValue", .args = {"", ""}, .status = 2},
+    {.name = "EmptyValue", .args = {"-md", ""}, .status = 2},
+    {.name = "EmptyNumberIsNoNumber", .args = {"-brit", ""}, .status = 2},
+    {.name = "EmptyRcFilePath", .args = {"-rcfile", ""}, .status = 1},
+    {.name = "ThousandsOfPairs",
+     .args = ManyPairs(5000, "Inkjet"),
+     .status = 0,
+     .overrides = {"Media=Inkjet"},
+     .changes = true},
+    {.name = "ThousandsOfPairsLastRefused", .args = ManyPairs(5000, "Glossy"), .status = 11},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, ::testing::ValuesIn(kCases),

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "src_header/ovfiletool.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using ovtest::DefaultRc;

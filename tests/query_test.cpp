@@ -4,7 +4,7 @@
 #include <string>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/table.h"
 
 namespace {
 

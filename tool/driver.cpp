@@ -7,7 +7,8 @@
 #include "src_header/fileutil.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/rcfile.h"
+#include "src_header/report.h"
 #include "tool/ovprintconf.h"
 #include "trace/debugtrace.h"
 

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "src_header/fileutil.h"
+#include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/report.h"
+#include "src_header/text.h"
 #include "tool/ovprintconf.h"
 #include "trace/debugtrace.h"
 

@@ -1,6 +1,5 @@
 #include "tool/json.h"
 
-#include <charconv>
 #include <cstdint>
 
 namespace ov {
@@ -90,70 +89,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
         }
     }
     out += '"';
-}
-
-void JsonWriter::BeforeValue() {
-    if (m_needComma) m_out += ',';
-    m_needComma = true;
-}
-
-JsonWriter& JsonWriter::BeginObject() {
-    BeforeValue();
-    m_out += '{';
-    m_needComma = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::EndObject() {
-    m_out += '}';
-    m_needComma = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::BeginArray() {
-    BeforeValue();
-    m_out += '[';
-    m_needComma = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::EndArray() {
-    m_out += ']';
-    m_needComma = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::Key(std::string_view key) {
-    BeforeValue();
-    AppendJsonString(m_out, key);
-    m_out += ':';
-    m_needComma = false;  // the value follows without a comma
-    return *this;
-}
-
-JsonWriter& JsonWriter::String(std::string_view text) {
-    BeforeValue();
-    AppendJsonString(m_out, text);
-    return *this;
-}
-
-JsonWriter& JsonWriter::Number(long long n) {
-    BeforeValue();
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    m_out.append(digits, result.ptr);
-    return *this;
-}
-
-JsonWriter& JsonWriter::Bool(bool b) {
-    BeforeValue();
-    m_out += b ? "true" : "false";
-    return *this;
-}
-
-std::string JsonWriter::Finish() {
-    m_out += '\n';
-    return std::move(m_out);
 }
 
 }  // namespace ov

@@ -5,7 +5,7 @@
 
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
+#include "src_header/table.h"
 #include "tool/model_lists.h"
 #include "tool/ovprintconf.h"
 #include "tool/tables.h"

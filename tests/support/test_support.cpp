@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -21,7 +21,6 @@
 #include <stdexcept>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
 
 namespace fs = std::filesystem;
 

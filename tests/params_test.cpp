@@ -4,8 +4,8 @@
 #include <string>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/ovfiletool_internal.h"
-#include "support/test_support.h"
+#include "src_header/table.h"
+#include "tests/support/test_support.h"
 #include "tool/ovprintconf.h"
 
 namespace {

@@ -1,0 +1,38 @@
+// Text and number helpers of the settings module: exact name comparison and
+// the numbers of the settings file, read as the driver has always read them.
+#ifndef OVPRINTCONF_TEXT_H
+#define OVPRINTCONF_TEXT_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace ov {
+
+// Whether text (without NUL bytes) is exactly the terminated string name.
+// Stops at the first differing character instead of measuring name first:
+// the lookups compare one value against many names.
+constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
+    // Not std::equal: it may compare as many bytes of a shorter name as
+    // text has, past the name's end.
+    for (const char c : text) {
+        // cppcheck-suppress useStlAlgorithm
+        if (*pszName++ != c) return false;
+    }
+    return *pszName == '\0';
+}
+
+// A decimal number as strtol with base 10 reads it (white space, sign,
+// digits up to the first other character; no digits gives 0), kept to its
+// low 32 bits as a signed number, as the driver's files have always been read.
+inline int32_t ParseDecimal32(const char* pszText) noexcept {
+    const long long n = std::strtoll(pszText, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+// The low 16 bits of n as a signed number (two's complement).
+constexpr int16_t Narrow16(int64_t n) noexcept { return static_cast<int16_t>(static_cast<uint16_t>(n)); }
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TEXT_H

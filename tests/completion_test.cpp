@@ -1,0 +1,124 @@
+// The bash completion, in a real bash with bash-completion loaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the completion offers for the command line `line` (the word being
+// completed is the last one; a line ending in a blank completes an empty
+// word), in a bash with bash-completion loaded.
+std::vector<std::string> Offers(const std::string& line, const std::string& cwd = "/") {
+    const std::string script = R"(
+        source /usr/share/bash-completion/bash_completion || exit 3
+        cd "$OV_CWD" || exit 5
+        COMP_LINE=$OV_LINE
+        COMP_POINT=${#COMP_LINE}
+        read -ra COMP_WORDS <<<"$COMP_LINE"
+        [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        # As bash-completion loads it: for the command being completed.
+        source "$OV_COMPLETION" "${COMP_WORDS[0]}" || exit 4
+        spec=$(complete -p "${COMP_WORDS[0]##*/}") || exit 6
+        [[ $spec == 'complete -F _ovprintconf '* ]] || exit 7
+        _ovprintconf "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        printf '%s\n' "${COMPREPLY[@]}" | sort)";
+    const ovtest::RunResult r =
+        ovtest::Run("bash", {"--norc", "--noprofile", "-c", script, "ovprintconf_tk201"}, {.inChild = [&] {
+                        ::setenv("OV_COMPLETION", OV_SAMPLE_COMPLETION, 1);
+                        ::setenv("OV_LINE", line.c_str(), 1);
+                        ::setenv("OV_CWD", cwd.c_str(), 1);
+                    }});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> words;
+    std::istringstream lines(r.out);
+    for (std::string word; std::getline(lines, word);)
+        if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(Completion, OffersOptionsAndPermittedValues) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    const Words options = Offers("ovprintconf_tk201 ");
+    EXPECT_EQ(options.size(), 34u);  // 27 options, -rcfile and six modes
+    EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
+    EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
+    EXPECT_EQ(Offers("ovprintconf_tk101 -feed "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk305 -md G"), Words{"Glossy"});
+    EXPECT_EQ(Offers("ovprintconf_tk305 -duplexmode "), (Words{"Duplex1", "Normal"}));
+    EXPECT_EQ(Offers("ovprintconf_tk305 -brit "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk305 -nosuch "), Words{});
+    // Without a capability file: every choice of the entry.
+    EXPECT_EQ(Offers("ovprintconf_nosuch -thick "), (Words{"Env", "Regular", "Thick"}));
+    EXPECT_EQ(Offers("/usr/local/bin/ovprintconf_tk201 -corm C"), Words{"Color"});
+}
+
+TEST(Completion, ReadsCrLfCapabilityFilesLikeTheTool) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    const std::string model = "crlf" + std::to_string(::getpid());
+    const std::string dir = std::string(OV_SAMPLE_ROOT) + "/" + model;
+    ovtest::WriteFile(dir + "/bin/inf/ov" + model + "func",
+                      "[SelectionItem]\r\nMedia={Plain,Inkjet}\r\nPaperSource={Tray1}\r\r\nDuplex={None}\r");
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -md "), (Words{"Inkjet", "Plain"}));
+    // A second carriage return stands after the closing brace, unread.
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), Words{"Tray1"});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -duplex "), Words{"None"});
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Completion, OffersTheModesAndTheirArguments) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    EXPECT_EQ(Offers("ovprintconf_tk201 --"), (Words{"--dry-run", "--get", "--help", "--json", "--show", "--version"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get -du"), (Words{"-duplex", "-duplexmode"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get -md -r"), Words{"-rcfile"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --show -"), Words{"-rcfile"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --help "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -fe"), Words{"-feed"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run -md Plain -fe"), Words{"-feed"});
+    // Pairs keep their places without a mode.
+    EXPECT_EQ(Offers("ovprintconf_tk201 -md Plain -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
+}
+
+TEST(Completion, OffersFileNamesAfterRcFile) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    ovtest::ScopedTempDir dir;
+    ovtest::WriteFile(dir / "tk201.rc", "");
+    ovtest::WriteFile(dir / "other", "");
+    EXPECT_EQ(Offers("ovprintconf_tk201 -md Plain -rcfile tk", dir.Path()), Words{"tk201.rc"});
+}
+
+TEST(Completion, IsLoadedOnDemandForEveryModelName) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    ovtest::ScopedTempDir dir;
+    const std::string completions = dir / "share/bash-completion/completions";
+    fs::create_directories(completions);
+    fs::copy_file(OV_SAMPLE_COMPLETION, completions + "/ovprintconf");
+    fs::create_symlink("ovprintconf", completions + "/ovprintconf_tk201");
+    const std::string script = R"(
+        source /usr/share/bash-completion/bash_completion || exit 3
+        _completion_loader ovprintconf_tk201
+        complete -p ovprintconf_tk201)";
+    const ovtest::RunResult r = ovtest::Run("bash", {"--norc", "--noprofile", "-c", script}, {.inChild = [&] {
+                                                ::setenv("XDG_DATA_DIRS", (dir.Path() + "/share").c_str(), 1);
+                                                ::setenv("BASH_COMPLETION_USER_DIR", (dir.Path() + "/none").c_str(), 1);
+                                            }});
+    EXPECT_EQ(r.out, "complete -F _ovprintconf ovprintconf_tk201\n") << r.err;
+}
+
+}  // namespace

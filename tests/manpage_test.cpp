@@ -1,0 +1,53 @@
+// The man page as man renders it: every option, key and value.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ManPage, NamesEveryOptionKeyAndValue) {
+    const std::string page = ovtest::ReadFile(std::string(OV_BINARY_DIR) + "/man/ovprintconf.1");
+    const auto escaped = [](std::string text) {
+        for (std::size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 2))
+            text.insert(at, "\\");
+        return text;
+    };
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& p = g_RcInfo.pParams[i];
+        EXPECT_NE(page.find(".BI \"" + escaped(p.pszOption) + " \""), std::string::npos) << p.pszOption;
+        EXPECT_NE(page.find(std::string("Key \\fB") + p.pszName + "\\fR"), std::string::npos) << p.pszName;
+        for (int j = 0; j < p.nCount; ++j) {
+            EXPECT_NE(page.find(std::string(".B ") + p.ppszValue[j] + "\n" + escaped(p.ppszDisplay[j]) + "\n"),
+                      std::string::npos)
+                << p.pszName << " " << p.ppszValue[j];
+        }
+    }
+    EXPECT_NE(page.find("-rcfile"), std::string::npos);
+}
+
+TEST(ManPage, RendersTheDriverRootAndTheRangeSyntax) {
+    const std::string page = ovtest::ReadFile(std::string(OV_BINARY_DIR) + "/man/ovprintconf.1");
+    EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder is left";
+    if (!ovtest::Exists("/usr/bin/man")) GTEST_SKIP() << "man missing";
+    const ovtest::RunResult r = ovtest::Run(
+        "/bin/sh", {"-c", "MANWIDTH=200 man -P cat -l \"$0\"", std::string(OV_BINARY_DIR) + "/man/ovprintconf.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(OV_DRIVER_ROOT) + "/model/bin/inf/ovmodelfunc"), std::string::npos);
+    EXPECT_NE(r.out.find(std::string(OV_DRIVER_ROOT) + "/model/bin/inf/ovmodelrc"), std::string::npos);
+    EXPECT_NE(r.out.find("key={\"low~high\"}"), std::string::npos);
+    EXPECT_NE(r.out.find("ovprintconf " OV_VERSION), std::string::npos);
+}
+
+}  // namespace
