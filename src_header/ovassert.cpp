@@ -6,7 +6,7 @@
 namespace ov {
 
 void AssertFail(const char* pszExpr, const char* pszFile, int nLine) noexcept {
-    std::fprintf(stderr, "%s:%d: assertion failed: %s\n", pszFile, nLine, pszExpr);
+    (void)std::fprintf(stderr, "%s:%d: assertion failed: %s\n", pszFile, nLine, pszExpr);  // about to abort anyway
     std::abort();
 }
 

@@ -230,18 +230,22 @@ constexpr bool TableIsWellFormed() {
 // The keys of the table by their length, so that the readers compare a key
 // with the two or three names of its length instead of all 27.
 struct KeyBucket {
-    std::array<int8_t, 8> indexes;
+    std::array<uint8_t, 8> indexes;
     int8_t count;
 };
 constexpr std::size_t kMaxKeyLength = 31;
-constexpr auto kKeysByLength = [] {
-    std::array<KeyBucket, kMaxKeyLength + 1> buckets{};
-    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
-        KeyBucket& bucket = buckets.at(std::string_view(kDefaultParams[i].pszName).size());
-        bucket.indexes.at(static_cast<std::size_t>(bucket.count++)) = static_cast<int8_t>(i);
+using KeyBuckets = std::array<KeyBucket, kMaxKeyLength + 1>;
+
+constexpr KeyBuckets BucketKeysByLength() {
+    KeyBuckets buckets{};
+    std::size_t i = 0;
+    for (const RcParam& param : kDefaultParams) {
+        KeyBucket& bucket = buckets.at(std::string_view(param.pszName).size());
+        bucket.indexes.at(static_cast<std::size_t>(bucket.count++)) = static_cast<uint8_t>(i++);
     }
     return buckets;
-}();
+}
+constexpr KeyBuckets kKeysByLength = BucketKeysByLength();
 
 static_assert(kDefaultParams.size() == 27);
 static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&

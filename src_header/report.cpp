@@ -38,13 +38,13 @@ unsigned ReportError(unsigned nCode, const char* pszSubject) {
     const Message& message = kMessages[nCode];
     if (message.pszPlain == nullptr) return nCode;
     if (pszSubject == nullptr || message.pszAfterSubject == nullptr) {
-        std::fputs(message.pszPlain, stderr);
+        (void)std::fputs(message.pszPlain, stderr);  // nowhere left to report a failing stderr
         return nCode;
     }
     // One write, so that a message is never interleaved with another's.
     std::string text = "Error: ";
     text += pszSubject;
     text += message.pszAfterSubject;
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as above
     return nCode;
 }

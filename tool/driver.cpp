@@ -108,7 +108,7 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     program.remove_prefix(program.rfind('/') + 1);  // npos + 1 is 0: no directory
     const std::size_t nMarker = program.find(kMarker);
     if (nMarker == std::string_view::npos) {
-        std::fputs("No printer!\n", stdout);
+        (void)std::fputs("No printer!\n", stdout);  // the run fails with 1 either way
         return 1;
     }
     // A longer name would be written into a settings header that no run

@@ -51,20 +51,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const RcParam* pParams = g_RcInfo.pParams;
-    std::vector<std::string> bodies, heads, choices, values, firsts;
-    for (const ov::Hidden hidden : {ov::Hidden::kNothing, ov::Hidden::kPaperSource, ov::Hidden::kTray2})
-        bodies.push_back(ov::FormatListingBody(pParams, RC_PARAM_COUNT, hidden));
+    std::vector<std::string> heads;
+    std::vector<std::string> choices;
+    std::vector<std::string> values;
+    const std::vector<std::string> bodies = {ov::FormatListingBody(pParams, RC_PARAM_COUNT, ov::Hidden::kNothing),
+                                             ov::FormatListingBody(pParams, RC_PARAM_COUNT, ov::Hidden::kPaperSource),
+                                             ov::FormatListingBody(pParams, RC_PARAM_COUNT, ov::Hidden::kTray2)};
     std::string offsets;
     int nFlat = 0;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& p = pParams[i];
         const bool numerical = GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER;
-        heads.push_back("{\"option\":" + Quoted(p.pszOption) + ",\"key\":" + Quoted(p.pszName) + ",\"kind\":\"" +
-                        (numerical ? "number" : "selection") + "\",\"value\":");
+        heads.push_back(R"({"option":)" + Quoted(p.pszOption) + R"(,"key":)" + Quoted(p.pszName) + R"(,"kind":")" +
+                        (numerical ? "number" : "selection") + R"(","value":)");
         offsets += std::to_string(nFlat) + ", ";
         for (int j = 0; j < p.nCount; ++j, ++nFlat) {
-            const std::string choice = ",{\"value\":" + Quoted(p.ppszValue[j]) +
-                                       ",\"display\":" + Quoted(p.ppszDisplay[j]) + ",\"permitted\":";
+            const std::string choice = R"(,{"value":)" + Quoted(p.ppszValue[j]) + R"(,"display":)" +
+                                       Quoted(p.ppszDisplay[j]) + R"(,"permitted":)";
             choices.push_back(choice + "false}");
             choices.push_back(choice + "true}");
             values.push_back(Quoted(p.ppszValue[j]));

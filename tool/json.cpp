@@ -17,7 +17,9 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 std::size_t ValidSequence(std::string_view text, std::size_t* pnSkip) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t nLength = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    // The range of the second byte.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         nLength = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

@@ -199,8 +199,13 @@ int DryRun(int argc, char** argv, const std::string& rcPath) {
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const std::string oldValue = CurrentValue(i, before[static_cast<std::size_t>(i)]);
         const std::string newValue = CurrentValue(i, g_RcInfo.pParams[i]);
-        if (oldValue != newValue)
-            out += std::string(g_RcInfo.pParams[i].pszName) + ": " + oldValue + " -> " + newValue + '\n';
+        if (oldValue == newValue) continue;
+        out += g_RcInfo.pParams[i].pszName;
+        out += ": ";
+        out += oldValue;
+        out += " -> ";
+        out += newValue;
+        out += '\n';
     }
     if (out.empty()) out = "No setting changes; " + rcPath + " would only be normalised\n";
     Print(out);

@@ -14,6 +14,7 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     OV_ASSERT(pszProgramName != nullptr && pRcInfo != nullptr);
     const ov::Hidden hidden = ov::HiddenFor(pRcInfo->szPrinter);
 
+    // Output errors stick to the stream; the driver checks it once at the end.
     std::printf("function list : %s\n", ov::FuncFilePath(pRcInfo->szPrinter).c_str());
     std::printf("resource file : %s\n", ov::RcFilePath(pRcInfo->szPrinter).c_str());
     std::printf("\n");

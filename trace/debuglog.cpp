@@ -15,7 +15,7 @@ namespace ov {
 namespace {
 
 struct FileCloser {
-    void operator()(FILE* fp) const noexcept { std::fclose(fp); }
+    void operator()(FILE* fp) const noexcept { (void)std::fclose(fp); }  // every message was flushed when written
 };
 
 // The log lives in a directory every user can write, so whatever another
@@ -43,14 +43,14 @@ int DebugLogTo(const char* pszPath, const char* pszFormat, va_list args) {
     if (!stream) {
         stream.reset(OpenLog(pszPath));
         if (!stream) {
-            std::printf("\n!!! log file open error.!!! [%s]\n", pszPath);
+            (void)std::printf("\n!!! log file open error.!!! [%s]\n", pszPath);  // exits with 1 either way
             std::exit(1);
         }
     }
     // The caller has started args (va_start in DebugLog).
     const int nWritten = std::vfprintf(stream.get(), pszFormat, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     if (nWritten < 0 || std::fflush(stream.get()) != 0) {
-        std::printf("\n!!! log file write error.!!! [%s]\n", pszPath);
+        (void)std::printf("\n!!! log file write error.!!! [%s]\n", pszPath);  // exits with 1 either way
         std::exit(1);
     }
     return nWritten;
