@@ -9,7 +9,7 @@ build=$1 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_rcfile fuzz_funcfile fuzz_cmdline fuzz_query)
+((${#targets[@]})) || targets=(fuzz_rcfile fuzz_funcfile fuzz_cmdline fuzz_query fuzz_json)
 for t in "${targets[@]}"; do
     scratch="$build/fuzz-corpus/$t"
     mkdir -p "$scratch" "$build/fuzz-artifacts"
