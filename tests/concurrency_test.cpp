@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src_header/ovfiletool.h"
@@ -182,14 +183,25 @@ TEST(Concurrency, UnprivilegedWritersInADirectoryTheyCannotList) {
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
-TEST(Concurrency, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
+// One model whose capability file permits Inkjet, for the tests of the lock.
+class Locking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    // A run, and how long it took.
+    std::pair<RunResult, std::chrono::milliseconds> TimedRun(const std::vector<std::string>& args) const {
+        const auto start = std::chrono::steady_clock::now();
+        RunResult r = model.Run(args);
+        return {r, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    }
     ScratchModel model;
-    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
-    model.WriteRc(DefaultRc(model.Name()));
+};
+
+TEST_F(Locking, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
     FileLock lock(model.RcPath());
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult r = model.Run({"-md", "Inkjet"});
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto [r, waited] = TimedRun({"-md", "Inkjet"});
     EXPECT_EQ(r.status, ERR_SETTINGS_BUSY);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :settings file is locked by another run !!\n");
     EXPECT_EQ(r.out, "");
@@ -201,17 +213,13 @@ TEST(Concurrency, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
 
     // Reading runs take no lock and do not wait.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md"}}) {
-        const auto begin = std::chrono::steady_clock::now();
-        const RunResult read = model.Run(args);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+        const auto [read, took] = TimedRun(args);
+        EXPECT_LT(took, std::chrono::milliseconds(1000));
         EXPECT_EQ(read.status, args.empty() ? 0 : ERR_INVALID_OPTION) << read.err;
     }
 }
 
-TEST(Concurrency, LocksOfUsersWhoCannotOpenTheFileHaveNoEffect) {
-    ScratchModel model;
-    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
-    model.WriteRc(DefaultRc(model.Name()));
+TEST_F(Locking, LocksOfUsersWhoCannotOpenTheFileHaveNoEffect) {
     ::chmod(model.RcPath().c_str(), 0600);
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     // nobody locks the settings directory, which every user can open, and
@@ -226,37 +234,28 @@ TEST(Concurrency, LocksOfUsersWhoCannotOpenTheFileHaveNoEffect) {
         ready();
     });
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md", "Inkjet"}}) {
-        const auto start = std::chrono::steady_clock::now();
-        const RunResult r = model.Run(args);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        const auto [r, took] = TimedRun(args);
+        EXPECT_LT(took, std::chrono::milliseconds(1000));
         EXPECT_EQ(r.status, 0) << r.err;
     }
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
-TEST(Concurrency, WriterKilledHoldingTheLockDoesNotHoldUpTheNext) {
-    ScratchModel model;
-    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
-    model.WriteRc(DefaultRc(model.Name()));
+TEST_F(Locking, WriterKilledHoldingTheLockDoesNotHoldUpTheNext) {
     {
         const std::string rc = model.RcPath();
         Holder holder([&](const std::function<void()>& ready) {
-            const int fd = ::open(rc.c_str(), O_RDONLY);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(3);
+            FileLock lock(rc);
             ready();
         });
     }  // killed here, holding the lock
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult r = model.Run({"-md", "Inkjet"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    const auto [r, took] = TimedRun({"-md", "Inkjet"});
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
-TEST(Concurrency, RunWaitsForItsTurn) {
-    ScratchModel model;
-    model.WriteFunc("[SelectionItem]\nMedia={Inkjet}\n");
-    model.WriteRc(DefaultRc(model.Name()));
+TEST_F(Locking, RunWaitsForItsTurn) {
     // Another process holds the lock for 0.3 seconds.
     const std::string rc = model.RcPath();
     Holder holder([&](const std::function<void()>& ready) {
@@ -264,9 +263,8 @@ TEST(Concurrency, RunWaitsForItsTurn) {
         ready();
         ::usleep(300000);
     });
-    const auto start = std::chrono::steady_clock::now();
-    const RunResult r = model.Run({"-md", "Inkjet"});
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    const auto [r, took] = TimedRun({"-md", "Inkjet"});
+    EXPECT_GE(took, std::chrono::milliseconds(200));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
