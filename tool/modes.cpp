@@ -53,7 +53,11 @@ bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER
 
 // The current setting of entry i as it is written to the settings file.
 std::string CurrentValue(int i, const RcParam& param) {
-    if (!IsNumerical(i)) return param.ppszValue[param.nIndex];
+    if (!IsNumerical(i)) {
+        // The settings file reader never leaves a selection without a choice.
+        OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
+        return param.ppszValue[param.nIndex];
+    }
     char digits[8];
     const auto result = std::to_chars(digits, digits + sizeof digits, param.nValue);
     return {digits, result.ptr};
@@ -163,6 +167,7 @@ int Json(const std::string& rcPath) {
             out += ",\"min\":" + std::to_string(param.nMin) + ",\"max\":" + std::to_string(param.nMax) + '}';
             continue;
         }
+        OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
         out += tables::JsonValue(i, param.nIndex);
         out += ",\"choices\":[";
         std::size_t nSkip = 1;  // the first choice needs no comma
