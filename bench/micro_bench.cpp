@@ -11,7 +11,6 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/rcfile.h"
 #include "src_header/table.h"
-#include "tests/support/byte_stream.h"
 #include "tool/ovprintconf.h"
 
 namespace {
@@ -23,7 +22,7 @@ std::string ReadSample(const std::string& name) {
     return text.str();
 }
 
-ov::FilePtr StreamOf(const std::string& text) { return ovtest::StreamOfBytes(text); }
+ov::FilePtr StreamOf(const std::string& text) { return ov::StreamOfBytes(text); }
 
 void BM_SettingsReader(benchmark::State& state) {
     std::string text = ReadSample("tk201/bin/inf/ovtk201rc");

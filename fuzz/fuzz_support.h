@@ -9,13 +9,12 @@
 #include "src_header/fileutil.h"
 #include "src_header/rcfile.h"
 #include "src_header/table.h"
-#include "tests/support/byte_stream.h"
 
 namespace ovfuzz {
 
 // The bytes as a read-only stream, empty input included.
 inline ov::FilePtr StreamOf(const uint8_t* data, size_t size) {
-    return ovtest::StreamOfBytes({reinterpret_cast<const char*>(data), size});
+    return ov::StreamOfBytes({reinterpret_cast<const char*>(data), size});
 }
 
 // Stops the fuzzer with a finding when an invariant does not hold.

@@ -16,7 +16,9 @@ constexpr std::string_view kScratchSuffix = ".ovprintconf-new";
 }  // namespace
 
 void UniqueFd::Reset(int fd) noexcept {
-    if (m_fd >= 0) (void)::close(m_fd);  // only readers and the rolled-back scratch file close here
+    // Readers, locks and rolled-back scratch files: a failing close loses
+    // nothing. The writer that must know uses Close().
+    if (m_fd >= 0) (void)::close(m_fd);
     m_fd = fd;
 }
 
@@ -55,6 +57,13 @@ FilePtr OpenRegularFile(const char* pszPath) noexcept {
     FilePtr fp(::fdopen(fd.Get(), "r"));
     if (fp) (void)fd.Release();  // the stream owns it now
     return fp;
+}
+
+FilePtr StreamOfBytes(std::string_view bytes) noexcept {
+    // fmemopen of an empty buffer is not portable: that reads /dev/null.
+    if (bytes.empty()) return FilePtr(std::fopen("/dev/null", "re"));
+    // Opened for reading only: the buffer is never written.
+    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
 }
 
 bool ReadWholeFile(const char* pszPath, std::string& out) {

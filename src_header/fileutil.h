@@ -58,6 +58,10 @@ FilePtr OpenRegularFile(const char* pszPath) noexcept;
 // failure.
 FilePtr StreamOf(const UniqueFd& fd) noexcept;
 
+// The bytes (NUL bytes included) as a read-only stream; they must outlive
+// it. Null on failure.
+FilePtr StreamOfBytes(std::string_view bytes) noexcept;
+
 // Reads the whole regular file at pszPath into out; false on failure.
 bool ReadWholeFile(const char* pszPath, std::string& out);
 

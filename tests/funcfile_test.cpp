@@ -9,7 +9,6 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/table.h"
 #include "src_header/text.h"
-#include "tests/support/byte_stream.h"
 #include "tool/ovprintconf.h"
 
 namespace {
@@ -21,7 +20,7 @@ protected:
     void SetUp() override { ov::ResetRcInfo(); }
     void TearDown() override { ov::ResetRcInfo(); }
     static void Load(const std::string& text) {
-        const ov::FilePtr fp = ovtest::StreamOfBytes(text);
+        const ov::FilePtr fp = ov::StreamOfBytes(text);
         ASSERT_TRUE(ov::LoadFuncStream(fp.get(), &g_RcInfo));
     }
     // The value names of entry i whose flag is 1.

@@ -7,13 +7,12 @@
 
 #include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
-#include "tests/support/byte_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& text, int size = RC_LINE_SIZE) {
-    const ov::FilePtr fp = ovtest::StreamOfBytes(text);
+    const ov::FilePtr fp = ov::StreamOfBytes(text);
     std::vector<std::string> lines;
     std::vector<char> buf(static_cast<size_t>(size));
     while (ReadLine(buf.data(), size, fp.get())) lines.emplace_back(buf.data());

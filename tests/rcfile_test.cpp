@@ -12,7 +12,6 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/table.h"
 #include "src_header/text.h"
-#include "tests/support/byte_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,7 +24,7 @@ protected:
     }
     void TearDown() override { ov::ResetRcInfo(); }
     int Load(const std::string& text) {
-        const ov::FilePtr fp = ovtest::StreamOfBytes(text);
+        const ov::FilePtr fp = ov::StreamOfBytes(text);
         int result = -1;
         m_err = ovtest::CaptureStderr([&] { result = ov::LoadRcStream(fp.get(), "rcpath", &g_RcInfo); });
         return result;

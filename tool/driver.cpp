@@ -78,8 +78,6 @@ int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
 
 }  // namespace
 
-const ToolConfig& CurrentConfig() { return g_config; }
-
 std::string FuncFilePath(const char* pszPrinter) { return DriverPath(pszPrinter, "func"); }
 std::string RcFilePath(const char* pszPrinter) { return DriverPath(pszPrinter, "rc"); }
 

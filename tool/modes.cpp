@@ -186,6 +186,14 @@ int Json(const std::string& rcPath) {
 // Everything an update run does but the write: the same refusals, then what
 // would change.
 int DryRun(int argc, char** argv, const std::string& rcPath) {
+    // Read once: the bytes are both the settings and what they are compared
+    // with at the end.
+    std::string stored;
+    if (!ReadWholeFile(rcPath.c_str(), stored)) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    const FilePtr fp = StreamOfBytes(stored);
+    if (!fp) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    if (const int nResult = LoadRcStream(fp.get(), rcPath.c_str(), &g_RcInfo)) return nResult;
+
     // The pairs as an update run sees them: argument 0, then the pairs.
     std::vector<char*> args{argv[0]};
     args.insert(args.end(), argv + 2, argv + argc);
@@ -196,8 +204,6 @@ int DryRun(int argc, char** argv, const std::string& rcPath) {
     std::copy(g_RcInfo.pParams, g_RcInfo.pParams + RC_PARAM_COUNT, before.begin());
     if (const int nResult = ApplyCommandParameters(nArgs, args.data(), &g_RcInfo)) return nResult;
 
-    std::string stored;
-    if (!ReadWholeFile(rcPath.c_str(), stored)) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
     if (stored == FormatRcFile(&g_RcInfo)) return 0;
 
     std::string out;
@@ -236,8 +242,8 @@ bool IsReadMode(std::string_view arg) {
 
 int RunReadMode(int argc, char** argv, const std::string& rcPath) {
     const std::string_view mode = argv[1];
-    if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
     if (mode == "--dry-run") return FinishOutput(DryRun(argc, argv, rcPath));
+    if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
 
     // Besides --get's option, only "-rcfile PATH" pairs may follow.
     const int nFirst = mode == "--get" ? 3 : 2;

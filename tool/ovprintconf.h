@@ -24,9 +24,6 @@ struct ToolConfig {
     int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;  // how long an update waits for another
 };
 
-// The configuration of the current run (the defaults outside a run).
-const ToolConfig& CurrentConfig();
-
 // The version the build, the package and the man page share.
 inline constexpr std::string_view kVersion = OVPRINTCONF_VERSION;
 
