@@ -1,17 +1,26 @@
 #include "src_header/fileutil.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+
+#include "src_header/ovassert.h"
 
 namespace ov {
 
 namespace {
 
+// "<name>.ovprintconf-new.XXXXXX", or ".ovprintconf-new.XXXXXX" for names
+// too long for the suffix.
 constexpr std::string_view kScratchSuffix = ".ovprintconf-new";
+constexpr std::string_view kShortPrefix = ".ovprintconf-new.";
+constexpr std::string_view kRandomChars = "XXXXXX";
 
 }  // namespace
 
@@ -66,17 +75,18 @@ FilePtr StreamOfBytes(std::string_view bytes) noexcept {
     return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
 }
 
-bool ReadWholeFile(const char* pszPath, std::string& out) {
-    const UniqueFd fd = OpenRegularFd(pszPath);
-    if (!fd) return false;
-    out.clear();
-    char buf[4096];
+Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {
+    char buf[16384];
+    off_t offset = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+        const ssize_t n = ::pread(fd.Get(), buf, sizeof buf, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<std::size_t>(n));
+        if (n < 0) return Comparison::kError;
+        if (n == 0) return expected.empty() ? Comparison::kSame : Comparison::kDifferent;
+        const auto size = static_cast<std::size_t>(n);
+        if (size > expected.size() || expected.compare(0, size, buf, size) != 0) return Comparison::kDifferent;
+        expected.remove_prefix(size);
+        offset += n;
     }
 }
 
@@ -95,54 +105,173 @@ void SyncDirectory(const std::string& dir) noexcept {
     if (fd) (void)::fsync(fd.Get());  // best effort, see the header
 }
 
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// flock(2) fails so on a file system that has no locking at all (some
+// network and FUSE ones).
+bool NoLockingHere(int nErrno) { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }
+
+std::string_view BaseOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+bool IsRandomPart(std::string_view text) {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    return text.size() == kRandomChars.size() && text.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+// Whether the name fits the directory entry limit with the scratch suffix.
+bool HasRoomForSuffix(std::string_view base) {
+    return base.size() + kScratchSuffix.size() + 1 + kRandomChars.size() <= NAME_MAX;
+}
+
+// Removes the leftover at dirFd/name if no live replacement owns it: its
+// flock can be taken at once. A leftover this user cannot open, lock or
+// remove stays.
+void RemoveIfAbandoned(int dirFd, const char* pszName) noexcept {
+    const UniqueFd fd(::openat(dirFd, pszName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return;
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return;  // alive, or nothing can be proved
+    // Locked: its creator is gone. Remove it only if the name still names
+    // it (another replacement may have removed it and reused the name).
+    struct stat named {};
+    if (::fstatat(dirFd, pszName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) return;
+    (void)::unlinkat(dirFd, pszName, 0);  // another user's, in a sticky directory: it stays
+}
+
+void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
+    DIR* const pDir = ::opendir(dir.c_str());
+    if (pDir == nullptr) return;  // the creation will show a real problem
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(pDir, ::closedir);
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        if (IsScratchNameFor(pEntry->d_name, base)) RemoveIfAbandoned(::dirfd(pDir), pEntry->d_name);
+    }
+}
+
+}  // namespace
+
+bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept {
+    if (!HasRoomForSuffix(base)) {
+        // Long names share the short scratch name of their directory.
+        return name.size() == kShortPrefix.size() + kRandomChars.size() && name.starts_with(kShortPrefix) &&
+               IsRandomPart(name.substr(kShortPrefix.size()));
+    }
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    if (!name.starts_with(kScratchSuffix)) return false;
+    name.remove_prefix(kScratchSuffix.size());
+    // The fixed name of older versions, or ours with its random part.
+    return name.empty() || (name.starts_with('.') && IsRandomPart(name.substr(1)));
+}
+
 FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
 
 bool FileReplacement::Create() noexcept {
-    // Commit() and Rollback() end a replacement; there is one scratch file
-    // per object.
-    if (m_created || m_fd) return false;
-    m_scratch = m_path;
-    m_scratch += kScratchSuffix;
-    // A killed earlier replacement may have left the scratch name behind;
-    // replacements of one path are serialised, so it is nobody's now.
-    (void)::unlink(m_scratch.c_str());  // absent as a rule; a refusal shows at the creation
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    m_fd = UniqueFd(::open(m_scratch.c_str(), kFlags, 0600));
-    if (!m_fd && errno == EEXIST) {
-        // A leftover this user may not remove (another user's, in a sticky
-        // directory): take a name of our own beside it.
-        m_scratch += ".XXXXXX";
-        m_fd = UniqueFd(::mkostemp(m_scratch.data(), O_CLOEXEC));
+    OV_ASSERT(m_state == State::kNew);
+    const std::string dir = DirectoryOf(m_path);
+    const std::string_view base = BaseOf(m_path);
+    RemoveAbandonedScratchFiles(dir, base);
+
+    std::string pattern = m_path.substr(0, m_path.size() - base.size());
+    if (HasRoomForSuffix(base)) {
+        pattern += base;
+        pattern += kScratchSuffix;
+        pattern += '.';
+    } else {
+        pattern += kShortPrefix;
     }
-    m_created = static_cast<bool>(m_fd);
-    return m_created;
+    pattern += kRandomChars;
+    // A cleaner may take the new file's lock in the instant between its
+    // creation and ours; it then removes the file, and we take another name.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_scratch = pattern;
+        // O_EXCL: never through a symbolic link; mode 0600 until Write().
+        UniqueFd fd(::mkostemp(m_scratch.data(), O_CLOEXEC));
+        if (!fd) {
+            m_scratch.clear();
+            return false;
+        }
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) continue;  // a cleaner holds it and removes it
+            if (!NoLockingHere(errno)) {
+                (void)::unlink(m_scratch.c_str());  // ours, and nobody else's lock is on it
+                m_scratch.clear();
+                return false;
+            }
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd.Get(), &opened) != 0) {
+            (void)::unlink(m_scratch.c_str());
+            m_scratch.clear();
+            return false;
+        }
+        const bool bNamed = ::lstat(m_scratch.c_str(), &named) == 0;
+        if (!bNamed && errno != ENOENT) {
+            (void)::unlink(m_scratch.c_str());  // still ours: we hold its lock
+            m_scratch.clear();
+            return false;
+        }
+        if (!bNamed || !SameFile(opened, named)) continue;  // a cleaner removed it; the name is not ours now
+        m_lock = UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!m_lock) {
+            (void)::unlink(m_scratch.c_str());
+            m_scratch.clear();
+            return false;
+        }
+        m_fd = std::move(fd);
+        m_state = State::kCreated;
+        return true;
+    }
+    m_scratch.clear();
+    errno = EEXIST;
+    return false;
 }
 
 bool FileReplacement::Write(std::string_view data, unsigned mode) noexcept {
-    if (!m_created || !m_fd) return false;
+    OV_ASSERT(m_state == State::kCreated);
     if (!WriteAll(m_fd.Get(), data)) return false;
+    // The file's owner must be able to change it after root did. Like
+    // sed -i, give the new file the old one's owner and group where allowed.
+    struct stat old {};
+    struct stat mine {};
+    if (::lstat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fstat(m_fd.Get(), &mine) == 0 &&
+        (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)) {
+        (void)::fchown(m_fd.Get(), old.st_uid, old.st_gid);  // not allowed: the file stays the writer's
+    }
     // Other users' programs read and write the file, so the mode is set
     // whatever the umask. A file system that refuses chmod must not make
     // every save fail: the content matters more than the bits.
     (void)::fchmod(m_fd.Get(), static_cast<mode_t>(mode));
-    return ::fsync(m_fd.Get()) == 0 && m_fd.Close();
+    // Closing the writing descriptor reports late write errors (NFS); the
+    // lock stays on the second one.
+    if (::fsync(m_fd.Get()) != 0 || !m_fd.Close()) return false;
+    m_state = State::kWritten;
+    return true;
 }
 
 bool FileReplacement::Commit() noexcept {
-    if (!m_created || m_fd) return false;  // Write() must have finished
+    OV_ASSERT(m_state == State::kWritten);
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return false;
-    m_created = false;
+    m_state = State::kDone;
+    m_lock.Reset();
+    m_scratch.clear();
     SyncDirectory(DirectoryOf(m_path));
     return true;
 }
 
 void FileReplacement::Rollback() noexcept {
     m_fd.Reset();
-    if (!m_created) return;
-    m_created = false;
-    // Nothing more can be done if this fails; the name is ours and is never
-    // read as settings.
-    (void)::unlink(m_scratch.c_str());
+    if (m_state == State::kCreated || m_state == State::kWritten) {
+        // Still locked by us, so no cleaner can have taken the name.
+        (void)::unlink(m_scratch.c_str());  // nothing more to do if it fails; never read as settings
+        m_scratch.clear();
+    }
+    m_lock.Reset();
+    m_state = State::kDone;
 }
 
 }  // namespace ov

@@ -62,8 +62,11 @@ FilePtr StreamOf(const UniqueFd& fd) noexcept;
 // it. Null on failure.
 FilePtr StreamOfBytes(std::string_view bytes) noexcept;
 
-// Reads the whole regular file at pszPath into out; false on failure.
-bool ReadWholeFile(const char* pszPath, std::string& out);
+// Whether the file open at fd holds exactly expected, read from its start
+// in pieces and stopping at the first difference, so that memory stays
+// flat whatever the file's size.
+enum class Comparison { kSame, kDifferent, kError };
+Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept;
 
 // Writes all of data, resuming after short writes and interruptions.
 bool WriteAll(int fd, std::string_view data) noexcept;
@@ -73,22 +76,43 @@ bool WriteAll(int fd, std::string_view data) noexcept;
 // in place either way.
 void SyncDirectory(const std::string& dir) noexcept;
 
-// Replaces a file in one step: the new content goes to a scratch file
-// beside it, which is synced and then renamed over the path.
+// Replaces a file in one step. This is the one place that states what a
+// save guarantees; the settings writer, the README and the man page refer
+// here.
 //
-// What a crash leaves: at every instant the path names a complete file, the
-// old one until the rename and the new one after it. A process killed
-// before the rename leaves the old file in place and, at most, a scratch
-// file "<path>.ovprintconf-new" (or, when that name was taken by a file this
-// user may not remove, "<path>.ovprintconf-new.XXXXXX") that is never read
-// as settings; the next replacement of the same path removes the first
-// kind. After the rename, a crash may at worst lose the directory entry's
-// durability on a file system that cannot sync directories.
+// Each replacement writes a scratch file of its own in the directory of the
+// path: a fresh name ("<name>.ovprintconf-new.XXXXXX", or
+// ".ovprintconf-new.XXXXXX" when the file's name leaves no room for the
+// suffix), created exclusively, never through a symbolic link, readable only
+// by its owner while it is written. It holds flock(2) on that file from its
+// creation until the file has been renamed or removed. The file takes the
+// replaced file's owner and group where the process may give them, then the
+// requested mode whatever the umask; it is synced, renamed over the path,
+// and the directory is synced.
 //
-// A replacement that is not committed is rolled back: its scratch file is
-// removed and the path is left exactly as it was (same bytes, same inode).
-// Callers must serialise replacements of one path (the settings writer
-// holds its lock on the settings file for that).
+// - At every instant the path names a complete file: the old one until the
+//   rename, the new one after it. This holds whether or not replacements of
+//   one path are serialised, because no replacement deletes, opens for
+//   writing or renames a scratch file it did not create.
+// - Unserialised replacements of one path (no flock on the file system, or
+//   a program that replaced the file under a caller's lock) can still lose
+//   a change: the later rename wins, whole.
+// - A replacement that fails, or is not committed, is rolled back: its
+//   scratch file is removed and the path keeps the same bytes and inode.
+// - A process killed at any point leaves the old or the new file at the
+//   path and at most its own scratch file, which is never read as settings.
+//   A later replacement in that directory removes a leftover (also the
+//   fixed-name "<path>.ovprintconf-new" of older versions) only once it has
+//   proved it abandoned, by taking its flock without waiting. A live
+//   replacement's file is never removed; one that cannot be removed (another
+//   user's, in a sticky directory) is left alone and does not stop the save.
+//   Without flock on the file system nothing can be proved, and leftovers
+//   stay.
+// - After the rename, a crash can at worst lose the directory entry's
+//   durability on a file system that cannot sync directories.
+//
+// The steps must come in order: Create(), Write(), Commit(); calling them
+// out of order is a programming error and stops the program.
 class FileReplacement {
 public:
     explicit FileReplacement(std::string path);
@@ -96,10 +120,11 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement() { Rollback(); }
 
-    // Creates the scratch file exclusively, never through a symbolic link,
-    // readable only by its owner while it is written.
+    // Removes provably abandoned leftovers, then creates and locks the
+    // scratch file.
     bool Create() noexcept;
-    // Writes data, gives the file mode (whatever the umask) and syncs it.
+    // Writes data, gives the file the replaced file's owner and mode
+    // (whatever the umask), syncs and closes it.
     bool Write(std::string_view data, unsigned mode) noexcept;
     // Renames the scratch file over the path, then syncs the directory.
     bool Commit() noexcept;
@@ -107,15 +132,24 @@ public:
     // times, and after Commit().
     void Rollback() noexcept;
 
+    // The scratch file's name while there is one (for tests).
+    const std::string& ScratchPath() const noexcept { return m_scratch; }
+
 private:
-    // Destruction runs Rollback() first, which closes m_fd and then removes
-    // m_scratch; the members themselves then go in any order, as each owns
-    // nothing the others refer to.
+    enum class State { kNew, kCreated, kWritten, kDone };
+    // Rollback() in the destructor releases m_lock only after it has
+    // removed the scratch file, so that no other replacement can take the
+    // file for a leftover while it still stands.
     std::string m_path;
     std::string m_scratch;
-    UniqueFd m_fd;
-    bool m_created = false;
+    UniqueFd m_fd;    // the scratch file, for writing
+    UniqueFd m_lock;  // a second descriptor holding the flock until the end
+    State m_state = State::kNew;
 };
+
+// Whether name, in the directory of a file called base, is a scratch file
+// some replacement of that file may have left.
+bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept;
 
 }  // namespace ov
 

@@ -153,20 +153,16 @@ void RemoveBlanks(char* pszLine);
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* Replaces the settings file at pszPath with the record in normalised form,
- * in one step: the new file is written in full beside it (created
- * exclusively, never through a symbolic link), given permission bits 0666,
- * synced, and renamed over the path; then the directory is synced.
- *
- * What a crash leaves: at every instant pszPath names a complete file, the
- * old one or the new one. A killed run may leave a scratch file
- * "<path>.ovprintconf-new" beside it, which is never read as settings and
- * which the next save removes. A symbolic link at pszPath is replaced by a
- * regular file; its target is not written. Concurrent saves of one path
- * must be serialised by the caller.
+ * in one step, with permission bits 0666: at every instant pszPath names a
+ * complete file, old or new, even when saves are not serialised; a killed
+ * save leaves at most its own scratch file beside it, never read as
+ * settings. The whole guarantee is stated with ov::FileReplacement in
+ * fileutil.h. A symbolic link at pszPath is replaced by a regular file; its
+ * target is not written.
  *
  * Returns 0, or ERR_OPEN_FILE after reporting it with pszPath as subject;
  * on failure the file at pszPath is untouched (same bytes, same inode) and
- * no scratch file remains. */
+ * no scratch file of this save remains. */
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* ---- Settings queries and constraint list ------------------------------ */

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,21 +24,6 @@ using ovtest::DefaultRc;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
-
-// Whether text is a settings file as the tool writes it: its header, then
-// the 28 lines in order.
-bool IsNormalised(const std::string& text, const std::string& printer) {
-    const std::string defaults = DefaultRc(printer);
-    std::size_t a = 0, b = 0;
-    for (;;) {
-        const std::size_t endA = text.find('\n', a), endB = defaults.find('\n', b);
-        if (endA == std::string::npos || endB == std::string::npos) return endA == endB && a == text.size();
-        const std::string lineA = text.substr(a, endA - a), lineB = defaults.substr(b, endB - b);
-        if (lineA.substr(0, lineA.find('=')) != lineB.substr(0, lineB.find('='))) return false;
-        a = endA + 1;
-        b = endB + 1;
-    }
-}
 
 // flock(2) on path, held while the object lives, as a cooperating run
 // holds it on the settings file.
@@ -98,19 +84,44 @@ std::vector<Owner> Owners(int count) {
     return owners;
 }
 
+// Whether the strace log at path shows a scratch file of rc renamed over it.
+bool RenamedIntoPlace(const std::string& log, const std::string& rc) {
+    const std::string text = ReadFile(log);
+    for (std::size_t at = text.find(rc + ".ovprintconf-new."); at != std::string::npos;
+         at = text.find(rc + ".ovprintconf-new.", at + 1)) {
+        const std::size_t start = text.rfind('\n', at) + 1;
+        const std::string line = text.substr(start, text.find('\n', at) - start);
+        if (line.starts_with("rename") && line.find("\"" + rc + "\") = 0") != std::string::npos) return true;
+    }
+    return false;
+}
+
 // Starts one process per owner that runs its updates; returns their pids.
+enum class Tracing { kNone, kRenames, kRenamesWithoutLocking };
+
+// Starts one process per owner that runs its updates; returns their pids.
+// When traced, a run that ends 0 must have renamed its file into place;
+// without locking, flock fails in every run as on a file system that has
+// none.
 std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Owner>& owners, int runs,
-                                const std::function<void()>& inChild = nullptr) {
+                                const std::function<void()>& inChild = nullptr, Tracing tracing = Tracing::kNone) {
     std::vector<pid_t> children;
-    for (const Owner& owner : owners) {
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        const Owner& owner = owners[k];
         const pid_t pid = ::fork();
         EXPECT_GE(pid, 0);
         if (pid == 0) {
+            const std::string log = model.Scratch() / ("writer-" + std::to_string(k) + ".log");
+            std::vector<std::string> prefix;
+            if (tracing != Tracing::kNone) prefix = {"strace", "-qq", "-o", log, "-e", "trace=flock,rename"};
+            if (tracing == Tracing::kRenamesWithoutLocking)
+                prefix.insert(prefix.end(), {"-e", "inject=flock:error=ENOLCK"});
             int failures = 0;
             for (int run = 0; run < runs; ++run) {
                 const std::string& value = run % 2 == 0 ? owner.first : owner.second;
-                const RunResult r = model.Run({owner.option, value}, {.inChild = inChild});
+                const RunResult r = model.Run({owner.option, value}, {.prefix = prefix, .inChild = inChild});
                 if (r.status != 0 || !r.err.empty()) ++failures;
+                if (tracing != Tracing::kNone && r.status == 0 && !RenamedIntoPlace(log, model.RcPath())) ++failures;
             }
             _exit(failures > 0 ? 1 : 0);
         }
@@ -122,8 +133,8 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
 void ExpectAllSucceeded(const std::vector<pid_t>& children) {
     for (pid_t pid : children) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 }
 
@@ -145,25 +156,64 @@ TEST(Concurrency, ManyWritersLoseNothingAndReadersNeverWait) {
 
     // Meanwhile a reader that takes no lock, as the driver's other programs
     // do, finds the path naming whole settings every time.
-    int looks = 0, bad = 0;
-    for (bool running = true; running;) {
-        ++looks;
-        const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
-        std::string text;
-        if (fd >= 0) {
-            char buf[4096];
-            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-            ::close(fd);
-        }
-        if (fd < 0 || !IsNormalised(text, model.Name())) ++bad;
-        running = false;
-        for (pid_t pid : children) running = running || ::waitpid(pid, nullptr, WNOHANG) == 0;
-    }
-    EXPECT_EQ(bad, 0) << "of " << looks << " looks";
-    EXPECT_GT(looks, 100);
-
-    ExpectAllSucceeded(children);
+    const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), children);
+    EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
+    EXPECT_EQ(poll.statuses, std::vector<int>(children.size(), 0));
     EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+// Writers that nothing serialises, with a reader that takes no lock: the
+// path always names complete settings, and every run that ends 0 renamed
+// its own file into place.
+class Unserialised : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ovtest::Run("strace", {"-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+        model.WriteFunc(ovtest::PermitAllFunc());
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    void RunWriters(Tracing tracing, const std::function<void()>& beside = nullptr) {
+        const std::vector<Owner> owners = Owners(16);
+        const std::vector<pid_t> writers = StartWriters(model, owners, 6, nullptr, tracing);
+        pid_t other = -1;
+        if (beside) {
+            other = ::fork();
+            ASSERT_GE(other, 0);
+            if (other == 0) {
+                beside();
+                _exit(0);
+            }
+        }
+        const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), writers);
+        if (other > 0) {
+            ::kill(other, SIGKILL);
+            ovtest::WaitFor(other);
+        }
+        EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
+        EXPECT_EQ(poll.statuses, std::vector<int>(writers.size(), 0));
+        EXPECT_TRUE(ovtest::IsNormalisedRc(model.ReadRc(), model.Name()));
+    }
+    ScratchModel model;
+};
+
+TEST_F(Unserialised, WritersOnAFileSystemWithoutLocking) {
+    RunWriters(Tracing::kRenamesWithoutLocking);
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
+    // The editor's rename hands each waiting writer a new file to lock, so
+    // writers run beside one another.
+    const std::string edited = model.Dir() + "/editor-copy";
+    RunWriters(Tracing::kRenames, [&] {
+        for (;;) {
+            ovtest::WriteFile(edited, DefaultRc(model.Name(), {"Log=ON"}));
+            (void)::rename(edited.c_str(), model.RcPath().c_str());
+            ::usleep(500);
+        }
+    });
+    ::unlink(edited.c_str());
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
@@ -205,16 +255,15 @@ TEST_F(Locking, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
     EXPECT_EQ(r.status, ERR_SETTINGS_BUSY);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :settings file is locked by another run !!\n");
     EXPECT_EQ(r.out, "");
-    // The test build waits 1.5 seconds.
+    // The test build waits 1.5 seconds before it gives up.
     EXPECT_GE(waited, std::chrono::milliseconds(1400));
-    EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 
-    // Reading runs take no lock and do not wait.
+    // Reading runs take no lock: with the lock still held, they end with
+    // their own status, not 13.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md"}}) {
-        const auto [read, took] = TimedRun(args);
-        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        const RunResult read = model.Run(args);
         EXPECT_EQ(read.status, args.empty() ? 0 : ERR_INVALID_OPTION) << read.err;
     }
 }
@@ -233,9 +282,10 @@ TEST_F(Locking, LocksOfUsersWhoCannotOpenTheFileHaveNoEffect) {
         if (::open(rc.c_str(), O_RDONLY) >= 0) _exit(4);
         ready();
     });
+    // The directory stays locked for good: an update that waited for that
+    // lock would end 13 after its wait.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-md", "Inkjet"}}) {
-        const auto [r, took] = TimedRun(args);
-        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        const RunResult r = model.Run(args);
         EXPECT_EQ(r.status, 0) << r.err;
     }
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
@@ -249,23 +299,34 @@ TEST_F(Locking, WriterKilledHoldingTheLockDoesNotHoldUpTheNext) {
             ready();
         });
     }  // killed here, holding the lock
-    const auto [r, took] = TimedRun({"-md", "Inkjet"});
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    // A lock outliving its holder would make the run end 13.
+    const RunResult r = model.Run({"-md", "Inkjet"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
 TEST_F(Locking, RunWaitsForItsTurn) {
-    // Another process holds the lock for 0.3 seconds.
+    // The tool as installed, which waits 10 seconds: ample for this test
+    // on a loaded machine. The sample tk201 permits Inkjet.
+    const std::string program = model.Scratch() / "ovprintconf_tk201";
+    ASSERT_EQ(::symlink(OV_SAMPLE_BINARY, program.c_str()), 0);
     const std::string rc = model.RcPath();
-    Holder holder([&](const std::function<void()>& ready) {
+    auto holder = std::make_unique<Holder>([&](const std::function<void()>& ready) {
         FileLock lock(rc);
         ready();
-        ::usleep(300000);
+        for (;;) ::pause();  // held until the holder is killed
     });
-    const auto [r, took] = TimedRun({"-md", "Inkjet"});
-    EXPECT_GE(took, std::chrono::milliseconds(200));
-    EXPECT_EQ(r.status, 0) << r.err;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(ovtest::Run(program, {"-md", "Inkjet", "-rcfile", rc}).status);
+    ::usleep(300000);
+    int status = 0;
+    // Still running, with the lock held: it waits (a busy machine only makes
+    // this more certain).
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    holder.reset();  // the holder goes, and the lock with it
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 

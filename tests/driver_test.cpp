@@ -488,8 +488,8 @@ TEST_F(E2E, RunTouchesOnlyItsOwnFiles) {
         EXPECT_TRUE(path == model.FuncPath() || path == rc || path == model.Dir()) << path;
     }
     for (const std::string& path : FilesTouched(model, {"-md", "Plain", "-red", "1"}, 0)) {
-        EXPECT_TRUE(path == model.FuncPath() || path == rc || path == rc + ".ovprintconf-new" || path == model.Dir())
-            << path;
+        const bool scratch = path.starts_with(rc + ".ovprintconf-new.") && path.size() == rc.size() + 23;
+        EXPECT_TRUE(path == model.FuncPath() || path == rc || scratch || path == model.Dir()) << path;
     }
 }
 

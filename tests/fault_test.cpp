@@ -42,6 +42,7 @@ protected:
         model.WriteRc(oldBytes);
     }
 
+    // Every scratch file of the settings file starts so.
     std::string Scratch() const { return model.RcPath() + ".ovprintconf-new"; }
 
     // The system calls of a successful run from the opening of the
@@ -55,6 +56,7 @@ protected:
         bool started = false;
         bool inSave = false;
         std::string newFd;
+        bool written = false;
         std::istringstream lines(ReadFile(log));
         for (std::string line; std::getline(lines, line);) {
             const std::size_t paren = line.find('(');
@@ -64,7 +66,10 @@ protected:
             if (!started && line.find(model.FuncPath()) == std::string::npos) continue;
             started = true;
             if (name == "exit_group") break;
-            inSave = inSave || line.find(Scratch()) != std::string::npos;
+            // The save starts with the look for leftovers in the directory.
+            inSave = inSave || line.find(Scratch()) != std::string::npos ||
+                     (line.find('"' + model.Dir() + '"') != std::string::npos &&
+                      line.find("O_DIRECTORY") != std::string::npos);
             const std::string result = line.substr(line.rfind("= ") + 2);
             bool critical = false;
             if (name.rfind("rename", 0) == 0 && line.find(Scratch()) != std::string::npos) {
@@ -74,7 +79,12 @@ protected:
                 newFd = result;
             } else if (!newFd.empty() &&
                        (line.find("(" + newFd + ",") == paren || line.find("(" + newFd + ")") == paren)) {
-                critical = name != "fchmod";  // write, fsync, close of the new file
+                // Its lock, the check that it is still ours, the second
+                // descriptor that keeps the lock, write, fsync and close;
+                // not the owner and mode, which are given where allowed.
+                if (name == "write") written = true;
+                const bool ownerCheck = written && name.find("stat") != std::string::npos;
+                critical = name != "fchmod" && name != "fchown" && !ownerCheck;
                 if (name == "close") newFd.clear();
             }
             calls.push_back({name, occurrence, line, critical, inSave});
@@ -134,8 +144,9 @@ TEST_F(FaultInjection, EveryFailingCallLeavesOldOrNewBytes) {
         }
         ExpectNextRunCarriesOn();
     }
-    // The creation, the write, the sync, the close and the rename.
-    EXPECT_EQ(critical, 5);
+    // The creation, the lock, the identity check, the lock's descriptor, the
+    // write, the sync, the close and the rename.
+    EXPECT_EQ(critical, 8);
 }
 
 TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheNextRunCarriesOn) {
@@ -154,25 +165,24 @@ TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheNextRunCarriesOn) {
         EXPECT_FALSE(Exists(model.RcPath() + ".old"));
         ExpectNextRunCarriesOn();
     }
-    // From the removal of a leftover to the sync of the directory.
-    EXPECT_GE(kills, 8);
+    // From the look for leftovers to the sync of the directory.
+    EXPECT_GE(kills, 10);
 }
 
-TEST_F(FaultInjection, LeftoverThatCannotBeRemovedIsWorkedAround) {
-    // A symbolic link at the scratch name that the run cannot remove (the
-    // removal pretends to succeed and does nothing): the new file is not
-    // written through it but under a name of its own.
-    const std::string target = model.Scratch() / "target";
-    ovtest::WriteFile(target, "keep\n");
-    ASSERT_EQ(::symlink(target.c_str(), Scratch().c_str()), 0);
-    const RunResult r = RunWith("inject=unlink:retval=0");
+TEST_F(FaultInjection, LeftoverThatCannotBeRemovedDoesNotStopTheSave) {
+    // A killed save's leftover that the next save may not remove (the
+    // removal fails as in another user's sticky directory) stays, and the
+    // save goes on under a name of its own.
+    const RunResult killed = RunWith("inject=write:signal=KILL:when=1");
+    ASSERT_EQ(killed.status, 128 + 9);
+    const std::vector<std::string> leftover = model.Leftovers();
+    ASSERT_EQ(leftover.size(), 1u);
+    const RunResult r = RunWith("inject=unlink,unlinkat:error=EPERM");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), newBytes);
-    EXPECT_EQ(ReadFile(target), "keep\n");
-    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{"ov" + model.Name() + "rc.ovprintconf-new"});
-    // An ordinary run removes the leftover.
+    EXPECT_EQ(model.Leftovers(), leftover);
+    // An ordinary run removes it.
     ExpectNextRunCarriesOn();
-    EXPECT_EQ(ReadFile(target), "keep\n");
 }
 
 TEST_F(FaultInjection, FailingOpensOfTheReaders) {

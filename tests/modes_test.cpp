@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -188,9 +187,8 @@ TEST_F(Modes, ReadingModesTakeNoLockAndWriteNothing) {
         {"--show"}, {"--get", "-md"}, {"--json"}, {"--dry-run", "-md", "Plain"}};
     for (const auto& args : modes) {
         SCOPED_TRACE(args[0]);
-        const auto start = std::chrono::steady_clock::now();
+        // The lock is held for good: a mode that waited for it would end 13.
         const RunResult r = model.Run(args);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_EQ(r.status, 0) << r.err;
     }
     ::close(fd);

@@ -34,6 +34,14 @@ TEST(Streaming, LargeInputsAreReadInBoundedMemory) {
     const std::string rc = model.Scratch() / "large-rc";
     WriteLargeFile(rc, "[" + model.Name() + "]\n", "# setting\nMedia=Glossy\nBrightness=-7\nUnknown=1\n");
 
+    // A dry run compares the file with what it would write as a stream, in
+    // the memory of any small run.
+    constexpr long kSmallRun = 4L << 20;
+    const ovtest::RunResult dry =
+        model.Run({"--dry-run", "-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kSmallRun});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "Media: Glossy -> Inkjet\n");
+
     const ovtest::RunResult r = model.Run({"-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kAddressSpace});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ovtest::ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-7"}));

@@ -1,4 +1,5 @@
 // The run sequence of ovprintconf_<model>.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,13 +49,32 @@ void ScanForRcFile(int argc, char** argv, std::string& rcPath) {
     }
 }
 
-// Said by the driver itself: the module's report table writes nothing for
-// codes above 12, and other programs rely on that.
+}  // namespace
+
 int ReportBusy(const std::string& rcPath) {
     const std::string text = "Error: " + rcPath + " :settings file is locked by another run !!\n";
     (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
     return ERR_SETTINGS_BUSY;
 }
+
+int OpenSettingsToRead(const std::string& rcPath, UniqueFd& fd) {
+    fd = OpenRegularFd(rcPath.c_str());
+    if (fd) return 0;
+    // A lease (F_SETLEASE) makes the open fail at once; a run that only
+    // reads says "busy" rather than wait for its owner.
+    if (errno == EWOULDBLOCK) return ReportBusy(rcPath);
+    return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+}
+
+int ReadSettings(const std::string& rcPath) {
+    UniqueFd fd;
+    if (const int nResult = OpenSettingsToRead(rcPath, fd)) return nResult;
+    const FilePtr fp = StreamOf(fd);
+    if (!fp) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    return LoadRcStream(fp.get(), rcPath.c_str(), &g_RcInfo);
+}
+
+namespace {
 
 // The read-modify-write of an update run, under the settings file's lock.
 int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
@@ -66,6 +86,7 @@ int UpdateSettings(int argc, char** argv, const std::string& rcPath) {
     case SettingsLock::Result::kCannotLock:
         return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
     case SettingsLock::Result::kLocked:
+    case SettingsLock::Result::kUnlocked:
         break;
     }
     // Read the very file that is locked, not whatever the path names now.
@@ -134,7 +155,7 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     // Runs that only read take no lock: the file is replaced in one step,
     // so it can always be read whole.
     if (argc == 1 || argc % 2 == 0) {
-        if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
+        if (const int nResult = ReadSettings(rcPath)) return nResult;
         if (argc == 1) return FinishOutput(PrintUsage(argv[0], &g_RcInfo));
         return ov::Report(ERR_INVALID_OPTION, nullptr);
     }

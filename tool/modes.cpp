@@ -186,11 +186,12 @@ int Json(const std::string& rcPath) {
 // Everything an update run does but the write: the same refusals, then what
 // would change.
 int DryRun(int argc, char** argv, const std::string& rcPath) {
-    // Read once: the bytes are both the settings and what they are compared
-    // with at the end.
-    std::string stored;
-    if (!ReadWholeFile(rcPath.c_str(), stored)) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
-    const FilePtr fp = StreamOfBytes(stored);
+    // One descriptor for both reads: the settings, and the bytes the
+    // normalised form is compared with, streamed so that memory stays flat
+    // whatever the file's size.
+    UniqueFd fd;
+    if (const int nResult = OpenSettingsToRead(rcPath, fd)) return nResult;
+    const FilePtr fp = StreamOf(fd);
     if (!fp) return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
     if (const int nResult = LoadRcStream(fp.get(), rcPath.c_str(), &g_RcInfo)) return nResult;
 
@@ -204,7 +205,14 @@ int DryRun(int argc, char** argv, const std::string& rcPath) {
     std::copy(g_RcInfo.pParams, g_RcInfo.pParams + RC_PARAM_COUNT, before.begin());
     if (const int nResult = ApplyCommandParameters(nArgs, args.data(), &g_RcInfo)) return nResult;
 
-    if (stored == FormatRcFile(&g_RcInfo)) return 0;
+    switch (CompareWithFile(fd, FormatRcFile(&g_RcInfo))) {
+    case Comparison::kSame:
+        return 0;
+    case Comparison::kDifferent:
+        break;
+    case Comparison::kError:
+        return ov::Report(ERR_OPEN_FILE, rcPath.c_str());
+    }
 
     std::string out;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
@@ -243,7 +251,7 @@ bool IsReadMode(std::string_view arg) {
 int RunReadMode(int argc, char** argv, const std::string& rcPath) {
     const std::string_view mode = argv[1];
     if (mode == "--dry-run") return FinishOutput(DryRun(argc, argv, rcPath));
-    if (const int nResult = LoadRcFile(rcPath.c_str(), &g_RcInfo)) return nResult;
+    if (const int nResult = ReadSettings(rcPath)) return nResult;
 
     // Besides --get's option, only "-rcfile PATH" pairs may follow.
     const int nFirst = mode == "--get" ? 3 : 2;

@@ -39,6 +39,18 @@ bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
 // returns its error code: 2, 11 or 12.
 int ReportRefusedPair(int nResult, const char* pszOption, const char* pszValue);
 
+// Reports that the settings file is busy (status 13). Said by the tool
+// itself: the module's report table writes nothing for codes above 12, and
+// other programs rely on that.
+int ReportBusy(const std::string& rcPath);
+
+// Opens the settings file for a run that only reads: 0, or the reported
+// error (13 when a lease keeps it busy, else 1).
+int OpenSettingsToRead(const std::string& rcPath, UniqueFd& fd);
+
+// Reads the settings file into g_RcInfo for a run that takes no lock.
+int ReadSettings(const std::string& rcPath);
+
 // Flushes standard output: ERR_OPEN_FILE (reported, with "standard output"
 // as subject) when what was printed could not be written, else nResult.
 int FinishOutput(int nResult);
@@ -50,7 +62,8 @@ class SettingsLock {
 public:
     enum class Result {
         kLocked,      // held, and the path names the locked file
-        kBusy,        // another run held it for the whole wait
+        kUnlocked,    // the file system has no locking: opened, nothing held
+        kBusy,        // another run held it (or a lease) for the whole wait
         kCannotOpen,  // not openable as a regular file
         kCannotLock,  // flock(2) failed for another reason than the wait
     };

@@ -2,7 +2,7 @@
 // each other's change.
 //
 // The lock is flock(2) on the settings file itself, taken before the file is
-// read and held until the process ends. The writer replaces the file by a
+// read and held while the SettingsLock lives (until the run ends). The writer replaces the file by a
 // rename, so a run that waited may wake holding the lock of a file that no
 // longer stands at the path: it then starts again on the file that does.
 // Only those who can open the settings file can hold its lock, so nobody
@@ -30,8 +30,9 @@ bool StillAtPath(const UniqueFd& fd, const std::string& path) {
     return ::fstat(fd.Get(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
-// A file system without locking (some network and FUSE ones): the run goes
-// on as a single run always did. Any other failure ends it.
+// A file system without locking (some network and FUSE ones): a run there
+// cannot exclude others, but the one-step save still keeps the file whole.
+// Any other failure ends the run.
 bool NoLockingHere(int nErrno) { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }
 
 }  // namespace
@@ -41,15 +42,25 @@ SettingsLock::Result SettingsLock::Acquire(const std::string& path, int nTimeout
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     timespec pause{0, 1'000'000};
     for (;;) {
-        m_fd = OpenRegularFd(path.c_str());
-        if (!m_fd) return Result::kCannotOpen;
-        for (;;) {
-            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
-            if (NoLockingHere(errno)) return Result::kLocked;
-            if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
-            if (Clock::now() >= deadline) return Result::kBusy;
+        const auto wait = [&] {
+            if (Clock::now() >= deadline) return false;
             (void)::nanosleep(&pause, nullptr);  // an early wake-up only polls sooner
             if (pause.tv_nsec < 16'000'000) pause.tv_nsec *= 2;
+            return true;
+        };
+        m_fd = OpenRegularFd(path.c_str());
+        if (!m_fd) {
+            // The file's owner holds a lease on it (F_SETLEASE): as busy as
+            // a lock, and given up at the same deadline.
+            if (errno != EWOULDBLOCK) return Result::kCannotOpen;
+            if (!wait()) return Result::kBusy;
+            continue;
+        }
+        for (;;) {
+            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
+            if (NoLockingHere(errno)) return Result::kUnlocked;
+            if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
+            if (!wait()) return Result::kBusy;
         }
         if (StillAtPath(m_fd, path)) return Result::kLocked;
         // Replaced while we waited; the new file may already be free.

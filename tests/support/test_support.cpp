@@ -282,4 +282,72 @@ std::string PermitAllFunc() {
     return out;
 }
 
+bool IsNormalisedRc(const std::string& text, const std::string& printer) {
+    const std::string defaults = DefaultRc(printer);
+    std::size_t a = 0;
+    std::size_t b = 0;
+    for (;;) {
+        const std::size_t endA = text.find('\n', a);
+        const std::size_t endB = defaults.find('\n', b);
+        if (endA == std::string::npos || endB == std::string::npos) return endA == endB && a == text.size();
+        const std::string lineA = text.substr(a, endA - a);
+        const std::string lineB = defaults.substr(b, endB - b);
+        if (lineA.substr(0, lineA.find('=')) != lineB.substr(0, lineB.find('='))) return false;
+        a = endA + 1;
+        b = endB + 1;
+    }
+}
+
+std::string ReadUnlocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+pid_t Spawn(const std::vector<std::string>& words) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& w : copy) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot run under strace
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+PollResult PollWhileRunning(const std::string& path, const std::string& printer, const std::vector<pid_t>& children) {
+    PollResult result;
+    result.statuses.assign(children.size(), -1);
+    for (std::size_t running = children.size(); running > 0;) {
+        ++result.looks;
+        if (!IsNormalisedRc(ReadUnlocked(path), printer)) ++result.bad;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            int wstatus = 0;
+            if (result.statuses[i] != -1 || ::waitpid(children[i], &wstatus, WNOHANG) != children[i]) continue;
+            result.statuses[i] = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+            --running;
+        }
+    }
+    return result;
+}
+
 }  // namespace ovtest

@@ -102,6 +102,28 @@ std::string ToolBinary();
 // line per "Key=value" override.
 std::string DefaultRc(const std::string& printer, const std::vector<std::string>& overrides = {});
 
+// Whether text is a settings file as the tool writes it for printer: its
+// header, then the 28 lines in order, whatever their values.
+bool IsNormalisedRc(const std::string& text, const std::string& printer);
+
+// Reads path whole, without a lock, as the driver's other programs do; ""
+// when it cannot be opened.
+std::string ReadUnlocked(const std::string& path);
+
+// Starts words[0] with the rest as arguments, its output discarded; the
+// caller waits for it.
+pid_t Spawn(const std::vector<std::string>& words);
+// Waits for pid: its exit status, or 128 + signal when killed.
+int WaitFor(pid_t pid);
+
+// Reads path without a lock, again and again, until every child has ended.
+struct PollResult {
+    int looks = 0;
+    int bad = 0;                // reads that were not complete settings of printer
+    std::vector<int> statuses;  // each child's exit status, 128 + signal when killed
+};
+PollResult PollWhileRunning(const std::string& path, const std::string& printer, const std::vector<pid_t>& children);
+
 // A capability file that permits every choice and the range -100..100.
 std::string PermitAllFunc();
 

@@ -1,0 +1,257 @@
+// Saves that nothing serialises: each writes a scratch file of its own, so
+// the settings path always names complete settings; leftovers go only once
+// provably abandoned; long names, other users' files and leases.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using ovtest::DefaultRc;
+using ovtest::Exists;
+using ovtest::ReadFile;
+using ovtest::RunResult;
+using ovtest::ScratchModel;
+using ovtest::WriteFile;
+
+bool StraceWorks() { return ovtest::Run("strace", {"-o", "/dev/null", "true"}).status == 0; }
+
+// The scratch files beside the settings file of model.
+std::vector<std::string> ScratchFiles(const ScratchModel& model) {
+    std::vector<std::string> names = model.Leftovers();
+    std::erase_if(names, [&](const std::string& name) { return name.find(".ovprintconf-new") == std::string::npos; });
+    return names;
+}
+
+// Waits until pred holds; false when it still does not after a minute
+// (a failure, not a measure of speed).
+template <typename Pred>
+bool Eventually(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ::usleep(2000);
+    }
+    return true;
+}
+
+// The time strace -ttt printed for the successful rename of a scratch file
+// over rc in log; 0 when there was none.
+double RenameTime(const std::string& log, const std::string& rc) {
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("rename") == std::string::npos || line.find(rc + ".ovprintconf-new.") == std::string::npos)
+            continue;
+        if (line.find(") = 0") == std::string::npos) continue;
+        return std::stod(line);
+    }
+    return 0;
+}
+
+class Saves : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.WriteFunc(ovtest::PermitAllFunc());
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    // The command line of a run under strace with flock failing as on a
+    // file system without locking, plus extra strace options.
+    std::vector<std::string> Unlocked(const std::string& log, const std::vector<std::string>& extra,
+                                      const std::vector<std::string>& args) const {
+        std::vector<std::string> words = {
+            "strace", "-qq", "-ttt", "-o", log, "-e", "trace=flock,rename,write", "-e", "inject=flock:error=ENOLCK"};
+        words.insert(words.end(), extra.begin(), extra.end());
+        words.push_back(model.Program());
+        words.insert(words.end(), args.begin(), args.end());
+        return words;
+    }
+    ScratchModel model;
+};
+
+TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndBothSucceed) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // One run is held up before its rename, the other in its write, so that
+    // the two saves overlap as they do without locking.
+    const std::string logA = model.Scratch() / "a.log";
+    const std::string logB = model.Scratch() / "b.log";
+    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=rename:delay_enter=1000000"}, {"-md", "Glossy"}));
+    ::usleep(300000);
+    const pid_t b = ovtest::Spawn(Unlocked(logB, {"-e", "inject=write:delay_enter=2000000"}, {"-cont", "3"}));
+    const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {a, b});
+    EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
+    EXPECT_EQ(poll.statuses, (std::vector<int>{0, 0}));
+
+    // The later rename wins whole.
+    const double renamedA = RenameTime(logA, model.RcPath());
+    const double renamedB = RenameTime(logB, model.RcPath());
+    ASSERT_GT(renamedA, 0);
+    ASSERT_GT(renamedB, 0);
+    const std::string text = model.ReadRc();
+    EXPECT_NE(text.find(renamedA > renamedB ? "Media=Glossy\n" : "Contrast=3\n"), std::string::npos) << text;
+    EXPECT_TRUE(ovtest::IsNormalisedRc(text, model.Name())) << text;
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Saves, LiveSaveKeepsItsScratchFileWhileAnotherSaves) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // Save A holds its lock and is held up in its write for good.
+    const pid_t tracer = ovtest::Spawn({"strace", "-qq", "-o", "/dev/null", "-e", "inject=write:delay_enter=60000000",
+                                        model.Program(), "-md", "Glossy"});
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
+    const std::vector<std::string> live = ScratchFiles(model);
+    // An editor replaces the file meanwhile, so save B locks the new file and
+    // runs beside A.
+    const std::string edited = model.Scratch() / "edited";
+    WriteFile(edited, DefaultRc(model.Name(), {"Log=ON"}));
+    ASSERT_EQ(::rename(edited.c_str(), model.RcPath().c_str()), 0);
+    const RunResult b = model.Run({"-cont", "3"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Contrast=3", "Log=ON"}));
+    EXPECT_EQ(ScratchFiles(model), live);
+
+    // Without its tracer, A goes on and renames its own file into place.
+    ::kill(tracer, SIGKILL);
+    ovtest::WaitFor(tracer);
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).empty(); }));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy"}));
+}
+
+TEST_F(Saves, AbandonedLeftoversGoAndOtherNamesStay) {
+    const std::string rc = model.RcPath();
+    // A killed save's file (mode 0600, a random part) and the fixed name of
+    // older versions: nobody holds their lock.
+    WriteFile(rc + ".ovprintconf-new.Ab3xZ9", "half");
+    ::chmod((rc + ".ovprintconf-new.Ab3xZ9").c_str(), 0600);
+    WriteFile(rc + ".ovprintconf-new", "half");
+    // Names no save makes, and a link at a save's name: never touched.
+    const std::string target = model.Scratch() / "target";
+    WriteFile(target, "keep\n");
+    WriteFile(rc + ".ovprintconf-new.notmine", "keep\n");
+    WriteFile(rc + ".ovprintconf-newer", "keep\n");
+    ASSERT_EQ(::symlink(target.c_str(), (rc + ".ovprintconf-new.Zz9Zz9").c_str()), 0);
+
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    const std::string base = "ov" + model.Name() + "rc";
+    EXPECT_EQ(model.Leftovers(),
+              (std::vector<std::string>{base + ".ovprintconf-new.Zz9Zz9", base + ".ovprintconf-new.notmine",
+                                        base + ".ovprintconf-newer"}));
+    EXPECT_EQ(ReadFile(target), "keep\n");
+}
+
+TEST_F(Saves, AnotherUsersLeftoverInAStickyDirectoryStaysAndTheSaveSucceeds) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    const std::string dir = model.Scratch() / "shared";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    const std::string rc = dir + "/rc";
+    WriteFile(rc, DefaultRc(model.Name()));
+    ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+    // root's abandoned leftover: nobody may lock it but not remove it.
+    const std::string leftover = rc + ".ovprintconf-new.Ab3xZ9";
+    WriteFile(leftover, "half");
+    ::chmod(leftover.c_str(), 0644);
+
+    const RunResult r = model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(ovtest::ListDir(dir), (std::vector<std::string>{"rc", "rc.ovprintconf-new.Ab3xZ9"}));
+}
+
+TEST_F(Saves, RootKeepsTheOwnerOfAnotherUsersFile) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    const std::string dir = model.Scratch() / "shared";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    const std::string rc = dir + "/rc";
+    WriteFile(rc, DefaultRc(model.Name()));
+    ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+
+    const RunResult root = model.Run({"-md", "Inkjet", "-rcfile", rc});
+    EXPECT_EQ(root.status, 0) << root.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(rc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    // So its owner can still change it in the sticky directory.
+    const RunResult owner = model.Run({"-md", "Glossy", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(owner.status, 0) << owner.err;
+    EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Glossy"}));
+}
+
+TEST_F(Saves, NamesWithoutRoomForTheSuffixSave) {
+    for (const std::size_t length : {232u, 240u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string rc = model.Scratch() / std::string(length, 'r');
+        WriteFile(rc, DefaultRc(model.Name()));
+        const RunResult dry = model.Run({"--dry-run", "-md", "Inkjet", "-rcfile", rc});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_EQ(dry.out, "Media: PlainDuplex -> Inkjet\n");
+        const RunResult real = model.Run({"-md", "Inkjet", "-rcfile", rc});
+        EXPECT_EQ(real.status, 0) << real.err;
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+        EXPECT_EQ(model.Run({"--dry-run", "-rcfile", rc}).out, "");
+        ::unlink(rc.c_str());
+        EXPECT_EQ(ovtest::ListDir(model.Scratch().Path()), std::vector<std::string>{"ovprintconf_" + model.Name()});
+    }
+}
+
+TEST_F(Saves, LeaseOfTheOwnerIsABusyFile) {
+    // The file's owner takes a write lease and ignores the break signal.
+    const std::string rc = model.RcPath();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::signal(SIGIO, SIG_IGN);
+        const int fd = ::open(rc.c_str(), O_RDONLY);
+        const char taken = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        (void)!::write(pipeFds[1], &taken, 1);
+        for (;;) ::pause();
+    }
+    ::close(pipeFds[1]);
+    char taken = 0;
+    EXPECT_EQ(::read(pipeFds[0], &taken, 1), 1);
+    ::close(pipeFds[0]);
+    if (taken != 'y') {
+        ::kill(holder, SIGKILL);
+        ovtest::WaitFor(holder);
+        GTEST_SKIP() << "no leases here";
+    }
+    const std::string busy = "Error: " + rc + " :settings file is locked by another run !!\n";
+    // An update waits for the lease as for a lock, then gives up.
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult update = model.Run({"-md", "Inkjet"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_EQ(update.status, ERR_SETTINGS_BUSY);
+    EXPECT_EQ(update.err, busy);
+    // Reading runs say so at once.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--get", "-md"}, {"--dry-run"}}) {
+        const RunResult read = model.Run(args);
+        EXPECT_EQ(read.status, ERR_SETTINGS_BUSY);
+        EXPECT_EQ(read.err, busy);
+    }
+    ::kill(holder, SIGKILL);
+    ovtest::WaitFor(holder);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+    // The lease goes with its holder.
+    const RunResult after = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+}  // namespace
