@@ -10,8 +10,8 @@
 #include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/rcfile.h"
-#include "src_header/table.h"
-#include "tool/ovprintconf.h"
+#include "src_header/paramtable.h"
+#include "src_header/funcfile.h"
 
 namespace {
 

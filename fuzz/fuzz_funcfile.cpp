@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "tool/ovprintconf.h"
+#include "src_header/funcfile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "tool/json.h"
+#include "tool/text_out.h"
 
 namespace {
 

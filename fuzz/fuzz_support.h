@@ -8,7 +8,7 @@
 
 #include "src_header/fileutil.h"
 #include "src_header/rcfile.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 
 namespace ovfuzz {
 

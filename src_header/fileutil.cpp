@@ -195,39 +195,31 @@ bool FileReplacement::Create() noexcept {
             return false;
         }
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) continue;  // a cleaner holds it and removes it
-            if (!NoLockingHere(errno)) {
-                (void)::unlink(m_scratch.c_str());  // ours, and nobody else's lock is on it
-                m_scratch.clear();
-                return false;
-            }
+            if (errno == EWOULDBLOCK) continue;           // a cleaner holds it and removes it
+            if (!NoLockingHere(errno)) return Abandon();  // ours, and nobody else's lock is on it
         }
         struct stat opened {};
         struct stat named {};
-        if (::fstat(fd.Get(), &opened) != 0) {
-            (void)::unlink(m_scratch.c_str());
-            m_scratch.clear();
-            return false;
-        }
+        if (::fstat(fd.Get(), &opened) != 0) return Abandon();
         const bool bNamed = ::lstat(m_scratch.c_str(), &named) == 0;
-        if (!bNamed && errno != ENOENT) {
-            (void)::unlink(m_scratch.c_str());  // still ours: we hold its lock
-            m_scratch.clear();
-            return false;
-        }
+        if (!bNamed && errno != ENOENT) return Abandon();   // still ours: we hold its lock
         if (!bNamed || !SameFile(opened, named)) continue;  // a cleaner removed it; the name is not ours now
         m_lock = UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
-        if (!m_lock) {
-            (void)::unlink(m_scratch.c_str());
-            m_scratch.clear();
-            return false;
-        }
+        if (!m_lock) return Abandon();
         m_fd = std::move(fd);
         m_state = State::kCreated;
         return true;
     }
     m_scratch.clear();
     errno = EEXIST;
+    return false;
+}
+
+bool FileReplacement::Abandon() noexcept {
+    const int nErrno = errno;  // the caller reports why the creation failed
+    (void)::unlink(m_scratch.c_str());
+    m_scratch.clear();
+    errno = nErrno;
     return false;
 }
 
@@ -264,6 +256,7 @@ bool FileReplacement::Commit() noexcept {
 }
 
 void FileReplacement::Rollback() noexcept {
+    const int nErrno = errno;  // a rollback after a failure keeps its reason
     m_fd.Reset();
     if (m_state == State::kCreated || m_state == State::kWritten) {
         // Still locked by us, so no cleaner can have taken the name.
@@ -272,6 +265,7 @@ void FileReplacement::Rollback() noexcept {
     }
     m_lock.Reset();
     m_state = State::kDone;
+    errno = nErrno;
 }
 
 }  // namespace ov

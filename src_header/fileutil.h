@@ -121,7 +121,7 @@ public:
     ~FileReplacement() { Rollback(); }
 
     // Removes provably abandoned leftovers, then creates and locks the
-    // scratch file.
+    // scratch file. Each step reports failure with errno saying why.
     bool Create() noexcept;
     // Writes data, gives the file the replaced file's owner and mode
     // (whatever the umask), syncs and closes it.
@@ -129,7 +129,7 @@ public:
     // Renames the scratch file over the path, then syncs the directory.
     bool Commit() noexcept;
     // Removes the scratch file unless committed. Safe to call any number of
-    // times, and after Commit().
+    // times, and after Commit(); errno is kept.
     void Rollback() noexcept;
 
     // The scratch file's name while there is one (for tests).
@@ -137,6 +137,8 @@ public:
 
 private:
     enum class State { kNew, kCreated, kWritten, kDone };
+    // Removes a scratch file that failed before it was handed out; false.
+    bool Abandon() noexcept;
     // Rollback() in the destructor releases m_lock only after it has
     // removed the scratch file, so that no other replacement can take the
     // file for a leftover while it still stands.

@@ -57,6 +57,14 @@ enum {
     ERR_SETTINGS_BUSY = 13,
 };
 
+/* Results of the lookups and setters. */
+enum {
+    SET_OK = 0,
+    SET_NOT_FOUND = -1,     /* no such entry, or the value names no choice */
+    SET_NOT_PERMITTED = -2, /* the capability file does not permit the choice */
+    SET_OUT_OF_RANGE = -3,  /* the number is outside the entry's bounds */
+};
+
 enum {
     RC_PARAM_COUNT = 27,      /* entries of the built-in table */
     RC_MAX_CHOICES = 50,      /* choices one entry can have */
@@ -99,12 +107,13 @@ extern RcInfo g_RcInfo;
 /* ---- Settings table ---------------------------------------------------- */
 
 /* Splits a settings line at its first "=". Without "=" returns -2 and leaves
- * pszValue untouched. Otherwise copies the text after "=" into pszValue
- * (which must hold strlen(pszLine) + 1 bytes) and returns the index of the
- * first entry of g_RcInfo whose key equals the text before "=", or -1. */
+ * pszValue untouched (a line, not a lookup: not one of the SET_ results). Otherwise copies the text after "=" into
+ * pszValue (which must hold strlen(pszLine) + 1 bytes) and returns the index of the first entry of g_RcInfo whose key
+ * equals the text before "=", or SET_NOT_FOUND. */
 int FindParamByKey(const char* pszLine, char* pszValue);
 
-/* Index of the first entry of g_RcInfo whose option equals pszOption, or -1.
+/* Index of the first entry of g_RcInfo whose option equals pszOption, or
+ * SET_NOT_FOUND.
  * "-rcfile" is not an entry. */
 int FindParamByOption(const char* pszOption);
 
@@ -113,19 +122,21 @@ int FindParamByOption(const char* pszOption);
 int GetParamType(int nIndex, const RcInfo* pRcInfo);
 
 /* Selects the first choice of entry nIndex whose value name is pszValue.
- * Returns 0 (nIndex set), -1 when the entry has no choices or none has that
- * name (nIndex unchanged), -2 when bCheck is set and the choice is not
- * permitted (nIndex set to -1). The entry must be a selection entry. */
+ * Returns SET_OK (nIndex set), SET_NOT_FOUND when the entry has no choices
+ * or none has that name (nIndex unchanged), SET_NOT_PERMITTED when bCheck
+ * is set and the choice is not permitted (nIndex set to -1). The entry must
+ * be a selection entry. */
 int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck);
 
 /* Sets numerical entry nIndex from decimal text. With bCheck set (the
  * command line), the text must be a whole decimal integer (what strtol with
  * base 10 reads completely: white space, a sign, at least one digit and
- * nothing after them), else -1; a number outside the signed 32-bit range or
- * outside nMin..nMax returns -3; nValue is unchanged on both. With bCheck
+ * nothing after them), else SET_NOT_FOUND; a number outside the signed
+ * 32-bit range or outside nMin..nMax returns SET_OUT_OF_RANGE; nValue is
+ * unchanged on both. With bCheck
  * off (the settings file), the text is read as strtol reads it (64 bits,
  * then the low 32 bits as a signed number), with no bound test. Otherwise
- * stores the low 16 bits and returns 0. */
+ * stores the low 16 bits and returns SET_OK. */
 int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bCheck);
 
 /* ---- Error reports ----------------------------------------------------- */

@@ -7,22 +7,23 @@
 
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 #include "src_header/text.h"
 #include "trace/debugtrace.h"
 
 namespace {
 
-// What the command line may give for a number: 0, -1 for text that is not
-// a whole decimal integer, -3 for one outside 32 bits or outside the bounds.
-// Stored files are read leniently instead, as they always were.
+// What the command line may give for a number: SET_OK, SET_NOT_FOUND for
+// text that is not a whole decimal integer, SET_OUT_OF_RANGE for one outside
+// 32 bits or outside the bounds. Stored files are read leniently instead:
+// the driver's other programs wrote them and read them so.
 int CheckCommandLineNumber(const char* pszText, const RcParam& param) {
     char* pszEnd = nullptr;
     errno = 0;
     const long long n = std::strtoll(pszText, &pszEnd, 10);
-    if (pszEnd == pszText || *pszEnd != '\0') return -1;
-    if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return -3;
-    return n < param.nMin || n > param.nMax ? -3 : 0;
+    if (pszEnd == pszText || *pszEnd != '\0') return SET_NOT_FOUND;
+    if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return SET_OUT_OF_RANGE;
+    return n < param.nMin || n > param.nMax ? SET_OUT_OF_RANGE : SET_OK;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
     std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
     const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
     const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
-    return nIndex < g_RcInfo.nParamCount ? nIndex : -1;
+    return nIndex < g_RcInfo.nParamCount ? nIndex : SET_NOT_FOUND;
 }
 
 int FindParamByOption(const char* pszOption) {
@@ -44,7 +45,7 @@ int FindParamByOption(const char* pszOption) {
         const char* pszEntryOption = g_RcInfo.pParams[i].pszOption;
         if (pszEntryOption != nullptr && std::strcmp(pszEntryOption, pszOption) == 0) return i;
     }
-    return -1;
+    return SET_NOT_FOUND;
 }
 
 int GetParamType(int nIndex, const RcInfo* pRcInfo) {
@@ -54,6 +55,16 @@ int GetParamType(int nIndex, const RcInfo* pRcInfo) {
     return PARAM_TYPE_LIST;
 }
 
+namespace ov {
+
+int SetEntry(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck) {
+    return ForEntryKind(
+        nIndex, pRcInfo, [&](int i) { return SetSelectParam(i, pszValue, pRcInfo, bCheck); },
+        [&](int i) { return SetNumericalParam(i, pszValue, pRcInfo, bCheck); });
+}
+
+}  // namespace ov
+
 int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck) {
     OV_ASSERT(pRcInfo != nullptr && pszValue != nullptr);
     RcParam& param = pRcInfo->pParams[nIndex];
@@ -61,21 +72,21 @@ int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck
         if (std::strcmp(param.ppszValue[j], pszValue) != 0) continue;
         if (bCheck && param.nEnable[j] != 1) {
             param.nIndex = -1;
-            return -2;
+            return SET_NOT_PERMITTED;
         }
         param.nIndex = static_cast<int16_t>(j);
-        return 0;
+        return SET_OK;
     }
-    return -1;
+    return SET_NOT_FOUND;
 }
 
 int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bCheck) {
     OV_ASSERT(pRcInfo != nullptr && pszText != nullptr);
     RcParam& param = pRcInfo->pParams[nIndex];
     const int32_t nNumber = ov::ParseDecimal32(pszText);
-    int nResult = 0;
+    int nResult = SET_OK;
     if (bCheck) nResult = CheckCommandLineNumber(pszText, param);
-    if (nResult == 0) param.nValue = ov::Narrow16(nNumber);
+    if (nResult == SET_OK) param.nValue = ov::Narrow16(nNumber);
     DebugTrace("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", bCheck, nIndex, nNumber,
                param.nMin, param.nMax, nResult);
     return nResult;

@@ -3,6 +3,8 @@
 // Everything here is constant data: the record is constant-initialised, so
 // the program needs no start-up code to build it, and the static_asserts
 // below check the table's shape at compile time.
+#include "src_header/paramtable.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
 
 namespace {
 
@@ -288,27 +289,17 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 namespace ov {
 
 int FindKey(std::string_view key, const RcParam* pParams) noexcept {
-    if (key.size() > kMaxKeyLength) return -1;
+    if (key.size() > kMaxKeyLength) return SET_NOT_FOUND;
     const KeyBucket& bucket = kKeysByLength[key.size()];
     for (int k = 0; k < bucket.count; ++k) {
         const int i = bucket.indexes[static_cast<std::size_t>(k)];
         // Every name in the bucket has the key's length.
         if (std::memcmp(key.data(), pParams[i].pszName, key.size()) == 0) return i;
     }
-    return -1;
+    return SET_NOT_FOUND;
 }
 
-bool HasBuiltinNames(const RcInfo* pRcInfo) noexcept {
-    if (pRcInfo->nParamCount != RC_PARAM_COUNT) return false;
-    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
-        const RcParam& a = pRcInfo->pParams[i];
-        const RcParam& b = kDefaultParams[i];
-        if (a.pszName != b.pszName || a.pszOption != b.pszOption || a.nCount != b.nCount ||
-            a.ppszValue != b.ppszValue || a.ppszDisplay != b.ppszDisplay)
-            return false;
-    }
-    return true;
-}
+const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }
 
 void ResetRcInfo() noexcept {
     FreeConstraint(&g_RcInfo);

@@ -12,8 +12,8 @@
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
 #include "src_header/report.h"
-#include "src_header/table.h"
 
 namespace ov {
 
@@ -24,6 +24,8 @@ void AppendNumber(std::string& out, int n) {
     const auto result = std::to_chars(buf, buf + sizeof buf, n);
     out.append(buf, result.ptr);
 }
+
+constexpr std::string_view kResolutionKey = "OVResolution";
 
 void AppendLine(std::string& out, std::string_view key, std::string_view value) {
     out += key;
@@ -41,7 +43,7 @@ std::string_view HeaderName(const char* pszLine) {
 
 }  // namespace
 
-int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo) {
+int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
     OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
     char szValue[RC_LINE_SIZE];
     bool bHeaderSeen = false;
@@ -58,22 +60,26 @@ int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo) {
         // Unknown keys, lines without "=" and unknown value names are
         // tolerated: the entry keeps its previous setting.
         const int nIndex = FindParamByKey(pszLine, szValue);
-        switch (GetParamType(nIndex, pRcInfo)) {
-        case PARAM_TYPE_LIST:
-            SetSelectParam(nIndex, szValue, pRcInfo, 0);
-            break;
-        case PARAM_TYPE_NUMBER:
-            SetNumericalParam(nIndex, szValue, pRcInfo, 0);
-            break;
-        default:
-            break;
-        }
+        (void)SetEntry(nIndex, szValue, pRcInfo, 0);
+        if (pStored != nullptr) pStored->Note(nIndex, pszLine, szValue);
         return 0;
     });
     if (nResult != 0) return ov::Report(static_cast<unsigned>(nResult), nullptr);
     // A read error is not the end of the file: settings would be lost.
     if (std::ferror(fp)) return ov::Report(ERR_OPEN_FILE, pszPath);
     return 0;
+}
+
+void StoredValues::Note(int nIndex, const char* pszLine, const char* pszValue) {
+    if (nIndex >= 0 && nIndex < RC_PARAM_COUNT) {
+        entries[static_cast<std::size_t>(nIndex)] = pszValue;
+    } else if (std::string_view(pszLine).starts_with(kResolutionKey) && pszLine[kResolutionKey.size()] == '=') {
+        resolution = pszValue;
+    }
+}
+
+std::string_view ResolutionLineValue(const RcParam& resolution) {
+    return resolution.pnInner[resolution.nIndex] == 0 ? "300" : "600";
 }
 
 std::string FormatRcFile(const RcInfo* pRcInfo) {
@@ -95,7 +101,7 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
         OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
         if (i == kResolutionIndex) {
             // Derived for the driver's other programs; never read back.
-            AppendLine(out, "OVResolution", param.pnInner[param.nIndex] == 0 ? "300" : "600");
+            AppendLine(out, kResolutionKey, ResolutionLineValue(param));
         }
         AppendLine(out, param.pszName, param.ppszValue[param.nIndex]);
     }
@@ -111,14 +117,16 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
     return ov::LoadRcStream(fp.get(), pszPath, pRcInfo);
 }
 
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) {
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) { return ov::SaveRcFile(pszPath, pRcInfo, nullptr); }
+
+int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
-    const std::string content = ov::FormatRcFile(pRcInfo);
+    const std::string content = FormatRcFile(pRcInfo);
     // The driver's other programs, run as other users, read and write the
     // file without our lock: it changes in one step and is always 0666.
-    ov::FileReplacement replacement(pszPath);
-    if (!replacement.Create() || !replacement.Write(content, 0666) || !replacement.Commit()) {
-        return ov::Report(ERR_OPEN_FILE, pszPath);
-    }
-    return 0;
+    FileReplacement replacement(pszPath);
+    const bool bCreated = replacement.Create();
+    if (bCreated && replacement.Write(content, 0666) && replacement.Commit()) return 0;
+    if (pFailure != nullptr) *pFailure = {errno, !bCreated};
+    return Report(ERR_OPEN_FILE, pszPath);
 }

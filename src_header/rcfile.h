@@ -3,15 +3,40 @@
 #ifndef OVPRINTCONF_RCFILE_H
 #define OVPRINTCONF_RCFILE_H
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "src_header/ovfiletool.h"
 
 namespace ov {
 
+// The value text each key last had in a settings file, as the reader saw
+// it (blanks removed): what a dry run compares the written values with.
+struct StoredValues {
+    std::array<std::optional<std::string>, RC_PARAM_COUNT> entries;
+    std::optional<std::string> resolution;  // the derived "OVResolution" line
+    void Note(int nIndex, const char* pszLine, const char* pszValue);
+};
+
 // LoadRcFile on an open stream; pszPath only names the file in reports.
-int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo);
+// With pStored, also notes the stored text of every key.
+int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
+
+// Why a save failed, for the tool's hints.
+struct SaveFailure {
+    int nErrno = 0;
+    bool bCreating = false;  // the scratch file could not be made
+};
+
+// SaveRcFile, telling the caller why it failed.
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure);
+
+// The value of the derived "OVResolution" line written before the
+// resolution entry (which must have a current choice).
+std::string_view ResolutionLineValue(const RcParam& resolution);
 
 // The settings file as SaveRcFile writes it.
 std::string FormatRcFile(const RcInfo* pRcInfo);

@@ -7,9 +7,9 @@
 
 #include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 #include "src_header/text.h"
-#include "tool/ovprintconf.h"
+#include "src_header/funcfile.h"
 
 namespace {
 

@@ -91,31 +91,27 @@ TEST_F(Modes, ShowListsCurrentValuesPermittedChoicesAndRanges) {
               "-log/Log: *ON(not permitted)\n");
 }
 
-TEST_F(Modes, ShowHidesWhatTheListingHidesAndFitsEightyColumns) {
+TEST_F(Modes, ShowHidesWhatTheModelHidesOneLinePerOption) {
     for (const char* name : {"tk104", "tk207"}) {
         ScratchModel tk(name);
         tk.WriteFunc(ovtest::PermitAllFunc());
-        tk.WriteRc(DefaultRc(name));
+        // The header names another model: the lists follow the program's.
+        tk.WriteRc(DefaultRc(std::string(name) == "tk104" ? "tk201" : "tk101"));
         const RunResult r = tk.Run({"--show"});
         ASSERT_EQ(r.status, 0) << r.err;
         const bool noFeed = std::string(name) == "tk104";
         EXPECT_EQ(r.out.find("-feed/"), noFeed ? std::string::npos : r.out.find("-feed/PaperSource: *AutoSelect"));
         EXPECT_EQ(r.out.find("Tray2"), std::string::npos);
-        // Every option once; long ones wrap onto indented lines.
+        // Every option on a line of its own, however long, so that grep
+        // finds the current value beside its option.
         std::vector<std::string> entries;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
-            EXPECT_LE(line.size(), 80u) << line;
-            if (line[0] == '-') {
-                entries.push_back(line);
-            } else {
-                ASSERT_EQ(line.rfind("    ", 0), 0u) << line;
-                ASSERT_FALSE(entries.empty());
-                entries.back() += line;
-            }
+            ASSERT_EQ(line[0], '-') << line;
+            entries.push_back(line);
         }
         EXPECT_EQ(entries.size(), noFeed ? 26u : 27u);
-        ASSERT_EQ(entries[3].rfind("-pt/PaperType:", 0), 0u);
+        ASSERT_EQ(entries[3].rfind("-pt/PaperType: *A3 ", 0), 0u);
         std::istringstream words(entries[3].substr(entries[3].find(':') + 1));
         int count = 0;
         for (std::string word; words >> word;) ++count;
@@ -139,7 +135,9 @@ TEST_F(Modes, GetPrintsOneValue) {
              Case{{"--get", "-brit", "-rcfile", other}, 0, "7\n", ""},
              Case{{"--get", "-nosuch"}, 2, "", "Error: -nosuch :invalid option !!\n"},
              Case{{"--get", "-rcfile"}, 2, "", "Error: -rcfile :invalid option !!\n"},
-             Case{{"--get", "Media"}, 2, "", "Error: Media :invalid option !!\n"},
+             Case{{"--get", "Media"}, 0, "Inkjet\n", ""},
+             Case{{"--get", "Brightness", "-rcfile", other}, 0, "7\n", ""},
+             Case{{"--get", "media"}, 2, "", "Error: media :invalid option !!\n"},
              Case{{"--get"}, 2, "", "Error: invalid option !!\n"},
              Case{{"--get", "-md", "-rcfile"}, 2, "", "Error: invalid option !!\n"},
              Case{{"--get", "-md", "-brit", "5"}, 2, "", "Error: -brit 5 :invalid option !!\n"},
@@ -214,10 +212,18 @@ TEST_F(Modes, DryRunSaysWhatWouldChangeAndWritesNothing) {
                   ""},
              Case{current, {"-md", "Inkjet"}, 0, "", ""},
              Case{current, {}, 0, "", ""},
-             Case{"# by hand\n[" + name + "]\nMedia = Inkjet\nBrightness=-5\nLog=ON\n",
+             Case{"# by hand\n" + ovtest::ReplaceAll(current, {{"Media=", "Media = "}, {"\n", "\r\n"}}),
                   {"-md", "Inkjet"},
                   0,
                   "No setting changes; " + model.RcPath() + " would only be normalised\n",
+                  ""},
+             // A stored value that names no choice, and keys the file lacks.
+             Case{ovtest::ReplaceAll(current, {{"Media=Inkjet\n", "Media=Folio\n"},
+                                               {"OVResolution=600\nBResolution=PlainNormal\n", ""}}),
+                  {"-brit", "-5"},
+                  0,
+                  "Media: Folio -> PlainDuplex\nOVResolution: (missing) -> 600\nBResolution: (missing) -> "
+                  "PlainNormal\n",
                   ""},
              Case{current, {"-md", "PlainDuplex"}, 11, "", "Error: -md PlainDuplex :prohibited item is selected !!\n"},
              Case{current, {"-brit", "21"}, 12, "", "Error: -brit 21 :out of setting range !!\n"},
@@ -284,6 +290,7 @@ void CheckDocument(const Json& doc, const std::string& printer, const std::strin
         EXPECT_EQ(o.at("option"), p.pszOption);
         EXPECT_EQ(o.at("key"), p.pszName);
         if (p.nCount == 0) {
+            EXPECT_EQ(o.at("default"), 0);
             EXPECT_EQ(o.at("kind"), "number");
             EXPECT_EQ(o.at("min"), i == 21 ? -20 : 0);
             EXPECT_EQ(o.at("max"), i == 21 ? 20 : 0);
@@ -291,6 +298,8 @@ void CheckDocument(const Json& doc, const std::string& printer, const std::strin
             continue;
         }
         EXPECT_EQ(o.at("kind"), "selection");
+        // This process's record holds the built-in defaults.
+        EXPECT_EQ(o.at("default"), p.ppszValue[p.nIndex]);
         const Json& choices = o.at("choices");
         ASSERT_EQ(choices.size(), static_cast<std::size_t>(p.nCount));
         for (int j = 0; j < p.nCount; ++j) {
@@ -316,13 +325,13 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     EXPECT_EQ(doc.at("model"), model.Name());
     CheckDocument(doc, model.Name(), model.RcPath(), model.FuncPath());
 
-    // The lists hide what the listing hides.
-    ScratchModel tk("tk103");
+    // The lists hide what the listing hides, for the program's model.
+    ScratchModel tk("tk203");
     tk.WriteFunc(kFunc);
-    tk.WriteRc(DefaultRc("tk201"));  // the header names a printer of the second list
+    tk.WriteRc(DefaultRc("tk101"));  // the header names a printer of the first list
     const Json other = Json::parse(tk.Run({"--json"}).out);
-    EXPECT_EQ(other.at("printer"), "tk201");
-    EXPECT_EQ(other.at("model"), "tk103");
+    EXPECT_EQ(other.at("printer"), "tk101");
+    EXPECT_EQ(other.at("model"), "tk203");
     EXPECT_EQ(other.at("capability_file"), tk.FuncPath());
     const Json& source = other.at("options").at(5);
     EXPECT_EQ(source.at("key"), "PaperSource");

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 #include "tests/support/test_support.h"
-#include "tool/ovprintconf.h"
+#include "tool/config.h"
 
 namespace {
 

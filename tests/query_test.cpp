@@ -4,7 +4,7 @@
 #include <string>
 
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 
 namespace {
 

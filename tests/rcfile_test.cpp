@@ -10,7 +10,7 @@
 
 #include "src_header/fileutil.h"
 #include "src_header/ovfiletool.h"
-#include "src_header/table.h"
+#include "src_header/paramtable.h"
 #include "src_header/text.h"
 #include "tests/support/test_support.h"
 

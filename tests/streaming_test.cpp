@@ -40,7 +40,10 @@ TEST(Streaming, LargeInputsAreReadInBoundedMemory) {
     const ovtest::RunResult dry =
         model.Run({"--dry-run", "-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kSmallRun});
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, "Media: Glossy -> Inkjet\n");
+    // Media changes, Brightness keeps its stored -7, and the keys the file
+    // lacks are written anew.
+    EXPECT_TRUE(dry.out.starts_with("Media: Glossy -> Inkjet\nOVResolution: (missing) -> 600\n")) << dry.out;
+    EXPECT_EQ(dry.out.find("Brightness"), std::string::npos) << dry.out;
 
     const ovtest::RunResult r = model.Run({"-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kAddressSpace});
     EXPECT_EQ(r.status, 0) << r.err;

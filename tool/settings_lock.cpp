@@ -8,6 +8,8 @@
 // Only those who can open the settings file can hold its lock, so nobody
 // else can delay a run; and since a reader needs no lock (the file changes
 // in one step), read-only runs never wait at all.
+#include "tool/settings_lock.h"
+
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -16,7 +18,6 @@
 #include <ctime>
 
 #include "src_header/fileutil.h"
-#include "tool/ovprintconf.h"
 
 namespace ov {
 namespace {
@@ -37,13 +38,21 @@ bool NoLockingHere(int nErrno) { return nErrno == ENOLCK || nErrno == EOPNOTSUPP
 
 }  // namespace
 
-SettingsLock::Result SettingsLock::Acquire(const std::string& path, int nTimeoutMs) {
+SettingsLock::Result SettingsLock::Acquire(const std::string& path, int nTimeoutMs,
+                                           const std::function<void()>& onWaiting) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(nTimeoutMs);
+    bool bToldWaiting = onWaiting == nullptr;
     timespec pause{0, 1'000'000};
     for (;;) {
         const auto wait = [&] {
-            if (Clock::now() >= deadline) return false;
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) return false;
+            if (!bToldWaiting && now - start >= std::chrono::seconds(1)) {
+                bToldWaiting = true;
+                onWaiting();
+            }
             (void)::nanosleep(&pause, nullptr);  // an early wake-up only polls sooner
             if (pause.tv_nsec < 16'000'000) pause.tv_nsec *= 2;
             return true;

@@ -1,4 +1,4 @@
-#include "tool/json.h"
+#include "tool/text_out.h"
 
 #include <cstdint>
 
@@ -7,14 +7,22 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Printable ASCII that needs no escape.
+// Printable ASCII that needs no escape in JSON.
 bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The length of the valid UTF-8 sequence at the start of text, or 0 with
-// *pnSkip set to the length of its maximal invalid subpart.
-std::size_t ValidSequence(std::string_view text, std::size_t* pnSkip) {
+constexpr std::string_view kHex = "0123456789abcdef";
+
+void AppendEscapedByte(std::string& out, unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+}  // namespace
+
+std::size_t ValidUtf8Sequence(std::string_view text, std::size_t* pnSkip) noexcept {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t nLength = 0;
     // The range of the second byte.
@@ -42,7 +50,36 @@ std::size_t ValidSequence(std::string_view text, std::size_t* pnSkip) {
     return 0;
 }
 
-}  // namespace
+void AppendSafe(std::string& out, std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs of printable ASCII go as they are.
+        std::size_t nPlain = i;
+        while (nPlain < text.size() && text[nPlain] >= 0x20 && text[nPlain] < 0x7F) ++nPlain;
+        out.append(text, i, nPlain - i);
+        i = nPlain;
+        if (i == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t nSkip = 1;
+        const std::size_t nLength = c >= 0x80 ? ValidUtf8Sequence(text.substr(i), &nSkip) : 0;
+        // U+0080 to U+009F are C1 control characters, encoded C2 80 to C2 9F.
+        const bool bControl = nLength == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (nLength != 0 && !bControl) {
+            out.append(text, i, nLength);
+            i += nLength;
+            continue;
+        }
+        const std::size_t nBytes = nLength != 0 ? nLength : nSkip;
+        for (std::size_t k = 0; k < nBytes; ++k) AppendEscapedByte(out, static_cast<unsigned char>(text[i + k]));
+        i += nBytes;
+    }
+}
+
+std::string Safe(std::string_view text) {
+    std::string out;
+    AppendSafe(out, text);
+    return out;
+}
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
@@ -57,7 +94,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             std::size_t nSkip = 1;
-            const std::size_t nLength = ValidSequence(text.substr(i), &nSkip);
+            const std::size_t nLength = ValidUtf8Sequence(text.substr(i), &nSkip);
             out += nLength != 0 ? text.substr(i, nLength) : kReplacement;
             i += nLength != 0 ? nLength : nSkip;
             continue;
@@ -81,7 +118,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
             break;
         default:
             if (c < 0x20) {
-                constexpr std::string_view kHex = "0123456789abcdef";
                 out += "\\u00";
                 out += kHex[c >> 4];
                 out += kHex[c & 0xF];

@@ -1,4 +1,6 @@
-// The capability file: which choices a model permits, which ranges it takes.
+// The capability file's reader.
+#include "src_header/funcfile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,9 +9,9 @@
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
 #include "src_header/report.h"
 #include "src_header/text.h"
-#include "tool/ovprintconf.h"
 #include "trace/debugtrace.h"
 
 namespace {
@@ -88,17 +90,17 @@ bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
             return 0;
         }
         if (!bInSection) return 0;
-        const int nIndex = FindParamByKey(pszLine, szValue);
-        switch (GetParamType(nIndex, pRcInfo)) {
-        case PARAM_TYPE_LIST:
-            EntrySelectList(&pRcInfo->pParams[nIndex], szValue);
-            break;
-        case PARAM_TYPE_NUMBER:
-            EntrySelectRange(nIndex, &pRcInfo->pParams[nIndex], szValue);
-            break;
-        default:
-            break;
-        }
+        // Keys of no entry, and lines without "=", are ignored.
+        (void)ForKeyedLine(
+            pszLine, szValue, pRcInfo,
+            [&](int i) {
+                EntrySelectList(&pRcInfo->pParams[i], szValue);
+                return 0;
+            },
+            [&](int i) {
+                EntrySelectRange(i, &pRcInfo->pParams[i], szValue);
+                return 0;
+            });
         return 0;
     });
     return std::ferror(fp) == 0;

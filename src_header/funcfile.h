@@ -1,0 +1,28 @@
+// The capability file: which choices a model permits, which numerical
+// ranges it takes. Read beside the settings file, with the same line rules.
+#ifndef OVPRINTCONF_FUNCFILE_H
+#define OVPRINTCONF_FUNCFILE_H
+
+#include <cstdio>
+
+#include "src_header/ovfiletool.h"
+
+// Reads the capability file's "[SelectionItem]" section into the permission
+// flags and bounds. Returns 0, or ERR_OPEN_FILE after reporting it (the file
+// cannot be opened, is not a regular file, or cannot be read).
+int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo);
+
+// A brace list "{a,b,...}" permits exactly the choices it names.
+void EntrySelectList(RcParam* pParam, const char* pszValue);
+
+// A quoted range "{"a~b"}" sets the bounds of a numerical entry.
+void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue);
+
+namespace ov {
+
+// LoadFuncFile on an open stream; false on a read error.
+bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_FUNCFILE_H

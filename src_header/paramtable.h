@@ -1,0 +1,60 @@
+// The built-in table's positions and the record's internals, for the
+// module, the tool and the tests. Not part of the C interface.
+#ifndef OVPRINTCONF_PARAMTABLE_H
+#define OVPRINTCONF_PARAMTABLE_H
+
+#include <string_view>
+#include <utility>
+
+#include "src_header/ovfiletool.h"
+
+namespace ov {
+
+// Positions in the table (checked beside it): the numerical entries, and
+// the resolution entry, which the settings file follows with a derived line.
+inline constexpr int kFirstNumberIndex = 21;  // Brightness
+inline constexpr int kLastNumberIndex = 25;   // BlueKey
+inline constexpr int kResolutionIndex = 1;    // BResolution
+
+// The index of the entry of pParams (laid out as the built-in table, whose
+// keys never change) whose key is key, or -1.
+int FindKey(std::string_view key, const RcParam* pParams) noexcept;
+
+// Entry i of the built-in table as the program starts: its default choice
+// or value, its pre-permitted choices and its bounds.
+const RcParam& BuiltinParam(int i) noexcept;
+
+// The one home of "find the entry, then act by its kind": calls
+// onList(nIndex) for a selection entry, onNumber(nIndex) for a numerical
+// one, and returns their result; SET_NOT_FOUND for an index of no entry.
+template <typename OnList, typename OnNumber>
+int ForEntryKind(int nIndex, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
+    switch (GetParamType(nIndex, pRcInfo)) {
+    case PARAM_TYPE_LIST:
+        return onList(nIndex);
+    case PARAM_TYPE_NUMBER:
+        return onNumber(nIndex);
+    default:
+        return SET_NOT_FOUND;
+    }
+}
+
+// Sets entry nIndex from the text pszValue with the setter of its kind
+// (checks on or off): a setter result.
+int SetEntry(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck);
+
+// Splits a file line at its first "=" (into szValue, RC_LINE_SIZE bytes)
+// and acts on the entry its key names, as ForEntryKind does; lines of an
+// unknown key or without "=" give SET_NOT_FOUND.
+template <typename OnList, typename OnNumber>
+int ForKeyedLine(const char* pszLine, char* szValue, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
+    return ForEntryKind(FindParamByKey(pszLine, szValue), pRcInfo, onList, onNumber);
+}
+
+// Puts g_RcInfo back into its built-in state: names cleared, defaults,
+// flags and bounds restored, added constraint strings released.
+void ResetRcInfo() noexcept;
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_PARAMTABLE_H

@@ -1,0 +1,42 @@
+// Changes to the settings record from the command line: the option/value
+// pairs of an update, and --reset's return to the built-in defaults.
+#ifndef OVPRINTCONF_TOOL_APPLY_H
+#define OVPRINTCONF_TOOL_APPLY_H
+
+#include <string_view>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+
+// Applies the option/value pairs of the command line (argv[0], then the
+// pairs) with checks on. Returns 0, or the error code it has reported.
+int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo);
+
+namespace ov {
+
+// The first pair the walk refused, and why.
+struct Refusal {
+    int nResult = SET_OK;  // the setter result
+    int nIndex = SET_NOT_FOUND;
+    const char* pszOption = nullptr;
+    const char* pszValue = nullptr;
+};
+
+// The walk of ApplyCommandParameters without its report: SET_OK, or the
+// setter result of the first refused pair, described in *pRefusal.
+int WalkCommandPairs(int argc, char* const* argv, RcInfo* pRcInfo, Refusal* pRefusal);
+
+// The error code of a setter result: 2, 11 or 12.
+unsigned ErrorCodeOf(int nSetterResult);
+
+// The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
+int FindParamByName(std::string_view name);
+
+// Puts the named entries (all when names is empty) back to their built-in
+// default, with no permission check. SET_OK, or SET_NOT_FOUND with
+// *pUnknown set to the first name of no entry.
+int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, std::string_view* pUnknown);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TOOL_APPLY_H

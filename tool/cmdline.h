@@ -1,0 +1,55 @@
+// The command line, read once: which mode, what it changes or asks for, and
+// which settings file.
+//
+// Without a mode word the command line is the specified one: pairs of an
+// option and its value, "-rcfile PATH" among them. A first argument that is
+// a mode word chooses a mode; any other "--word" is an option like the rest.
+#ifndef OVPRINTCONF_TOOL_CMDLINE_H
+#define OVPRINTCONF_TOOL_CMDLINE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kDryRun, kReset };
+
+// A command line of the wrong shape, reported once the files are read.
+struct Misuse {
+    enum class Kind {
+        kNone,
+        kMissingValue,  // an option without its value (subject: that option)
+        kStrayPair,     // a reading mode given another pair than -rcfile
+        kNoName,        // --get without an option or key
+    };
+    Kind kind = Kind::kNone;
+    std::string subject;  // for kStrayPair: "option value"; else what to show in a hint
+};
+
+struct CommandLine {
+    ModeId mode = ModeId::kListing;
+    bool bDryRun = false;  // --dry-run: the update (or --reset) without the write
+    // An update's arguments as ApplyCommandParameters walks them: argument
+    // 0, then the option/value pairs.
+    std::vector<char*> pairs;
+    // --get's option or key (one), --reset's options or keys (none: all).
+    std::vector<std::string_view> names;
+    std::optional<std::string> rcPath;  // the "-rcfile" path; none: the model's own file
+    Misuse misuse;
+};
+
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The synopsis line of a mode word ("--show [-rcfile PATH]"), or empty.
+std::string_view SynopsisOf(ModeId mode);
+
+// Whether arg is one of the mode words.
+bool IsModeWord(std::string_view arg);
+// The synopsis line of a mode word, or empty.
+std::string_view SynopsisOfWord(std::string_view word);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TOOL_CMDLINE_H

@@ -1,0 +1,193 @@
+#include "tool/hints.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
+#include "tool/model_lists.h"
+#include "tool/output.h"
+#include "tool/text_out.h"
+
+namespace ov {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+void Say(std::string_view text) {
+    std::string line = "hint: ";
+    line += text;
+    line += '\n';
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);  // nowhere left to report a failing stderr
+}
+
+// The value names of a selection entry the model shows, those permitted only
+// when bPermittedOnly.
+std::string Choices(const RcParam& param, std::string_view model, bool bPermittedOnly) {
+    const Hidden hidden = HiddenFor(model);
+    std::string out;
+    for (int j = 0; j < param.nCount; ++j) {
+        if (!ShowsChoice(hidden, param, j) || (bPermittedOnly && param.nEnable[j] != 1)) continue;
+        if (!out.empty()) out += ' ';
+        out += param.ppszValue[j];
+    }
+    return out;
+}
+
+std::string RangeOf(const RcParam& param) {
+    std::string out = param.pszOption;
+    out += " takes a whole number from ";
+    AppendNumber(out, param.nMin);
+    out += " to ";
+    AppendNumber(out, param.nMax);
+    return out;
+}
+
+// The option whose option or key differs from name only in case.
+const RcParam* OptionLike(std::string_view name) {
+    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        if (EqualsIgnoringCase(name, param.pszOption) || EqualsIgnoringCase(name, param.pszName)) return &param;
+    }
+    return nullptr;
+}
+
+void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
+    Say(std::string(word) + " must be the first argument: " + usage + std::string(SynopsisOfWord(word)));
+}
+
+bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || arg == "-?"; }
+
+void HintUnknownOption(std::string_view option) {
+    if (IsHelpLike(option)) {
+        Say("did you mean --help?");
+    } else if (IsModeWord(option)) {
+        HintMisplacedModeWord(option, "");
+    } else if (const RcParam* pLike = OptionLike(option)) {
+        Say("did you mean " + std::string(pLike->pszOption) + "?");
+    } else {
+        Say("--show lists the options with their current values; see also --help");
+    }
+}
+
+}  // namespace
+
+bool HintsWanted() {
+    static const bool bWanted = ::isatty(2) == 1;
+    return bWanted;
+}
+
+void HintRefusal(const Refusal& refusal, std::string_view model) {
+    if (!HintsWanted()) return;
+    if (refusal.nIndex < 0) {
+        HintUnknownOption(refusal.pszOption);
+        return;
+    }
+    const RcParam& param = g_RcInfo.pParams[refusal.nIndex];
+    if (GetParamType(refusal.nIndex, &g_RcInfo) == PARAM_TYPE_NUMBER) {
+        Say(RangeOf(param));
+        return;
+    }
+    if (refusal.nResult == SET_NOT_PERMITTED) {
+        const std::string permitted = Choices(param, model, true);
+        Say(permitted.empty() ? "the " + Safe(model) + " permits no choice of " + param.pszOption
+                              : "the " + Safe(model) + " permits " + param.pszOption + " " + permitted);
+        return;
+    }
+    Say(std::string(param.pszOption) + " takes " + Choices(param, model, false));
+    for (int j = 0; j < param.nCount; ++j) {
+        if (EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
+            Say(std::string("did you mean ") + param.ppszValue[j] + "?");
+            break;
+        }
+    }
+}
+
+void HintUnknownName(std::string_view name) {
+    if (!HintsWanted()) return;
+    if (const RcParam* pLike = OptionLike(name)) {
+        Say("did you mean " + std::string(pLike->pszOption) + "?");
+    } else {
+        Say("name an option (-md) or a key (Media); --show lists them");
+    }
+}
+
+void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program) {
+    if (!HintsWanted()) return;
+    const std::string usage = "usage: " + Safe(program.substr(program.rfind('/') + 1)) + " ";
+    switch (misuse.kind) {
+    case Misuse::Kind::kMissingValue:
+        if (mode == ModeId::kUpdate || mode == ModeId::kReset) {
+            if (IsModeWord(misuse.subject)) {
+                HintMisplacedModeWord(misuse.subject, usage);
+            } else if (IsHelpLike(misuse.subject)) {
+                Say("did you mean --help?");
+            } else {
+                Say(Safe(misuse.subject) + " has no value: options and values come in pairs");
+            }
+            return;
+        }
+        Say(usage + std::string(SynopsisOf(mode)));
+        return;
+    case Misuse::Kind::kStrayPair:
+    case Misuse::Kind::kNoName:
+        Say(usage + std::string(SynopsisOf(mode)));
+        return;
+    case Misuse::Kind::kNone:
+        return;
+    }
+}
+
+void HintFileError(int nErrno) {
+    if (HintsWanted()) Say(std::strerror(nErrno));
+}
+
+void HintDirectoryNotWritable(int nErrno, const std::string& dir) {
+    if (!HintsWanted()) return;
+    Say(std::strerror(nErrno));
+    Say("changing settings needs write permission on the directory " + Safe(dir));
+}
+
+void HintUnknownModel(std::string_view model, const std::string& root) {
+    if (!HintsWanted()) return;
+    std::vector<std::string> installed;
+    if (DIR* pDir = ::opendir(root.c_str())) {
+        const std::unique_ptr<DIR, int (*)(DIR*)> closer(pDir, ::closedir);
+        while (const dirent* pEntry = ::readdir(pDir)) {
+            const std::string name = pEntry->d_name;
+            struct stat st {};
+            const std::string func = root + "/" + name + "/bin/inf/ov" + name + "func";
+            if (name[0] != '.' && ::stat(func.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                installed.push_back(Safe(name));
+        }
+    }
+    std::sort(installed.begin(), installed.end());
+    Say("no model " + Safe(model) + " is installed under " + Safe(root));
+    std::string list;
+    for (const std::string& name : installed) list += " " + name;
+    Say(installed.empty() ? "no model is installed there" : "installed:" + list);
+}
+
+void HintBusy(const std::string& rcPath) {
+    if (HintsWanted()) Say("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
+}
+
+void SayWaiting(const std::string& rcPath) {
+    if (!HintsWanted()) return;
+    const std::string line = "waiting for another run to finish with " + Safe(rcPath) + "...\n";
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace ov

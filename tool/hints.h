@@ -1,0 +1,38 @@
+// Hints for people: after the fixed one-line message of a failure, which
+// scripts compare byte for byte, one or two lines starting "hint: " that
+// say what to do. Only when standard error is a terminal; a pipe or a file
+// gets the message alone.
+#ifndef OVPRINTCONF_TOOL_HINTS_H
+#define OVPRINTCONF_TOOL_HINTS_H
+
+#include <string>
+#include <string_view>
+
+#include "tool/apply.h"
+#include "tool/cmdline.h"
+
+namespace ov {
+
+bool HintsWanted();
+
+// For a refused option/value pair, for the model named model.
+void HintRefusal(const Refusal& refusal, std::string_view model);
+// For a name that is neither an option nor a key (--get, --reset).
+void HintUnknownName(std::string_view name);
+// For a command line of the wrong shape; program is argument 0.
+void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program);
+// For a file that cannot be opened, read or written: the system's reason.
+void HintFileError(int nErrno);
+// For a save that could not create its scratch file in dir.
+void HintDirectoryNotWritable(int nErrno, const std::string& dir);
+// For a model with no capability file under root.
+void HintUnknownModel(std::string_view model, const std::string& root);
+// For a settings file another run or program holds.
+void HintBusy(const std::string& rcPath);
+
+// "waiting for another run to finish with <path>..." on a terminal.
+void SayWaiting(const std::string& rcPath);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TOOL_HINTS_H

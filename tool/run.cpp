@@ -1,0 +1,192 @@
+// The run sequence of ovprintconf_<model>, driven by a table of modes: what
+// each reads, whether it locks and writes, and its handler.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "src_header/fileutil.h"
+#include "src_header/funcfile.h"
+#include "src_header/ovassert.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/rcfile.h"
+#include "src_header/report.h"
+#include "tool/cmdline.h"
+#include "tool/config.h"
+#include "tool/hints.h"
+#include "tool/modes.h"
+#include "tool/paths.h"
+#include "tool/settings_lock.h"
+
+namespace ov {
+namespace {
+
+struct Mode {
+    ModeId id;
+    bool bReadsFiles;  // the capability file and the settings file
+    bool bChanges;     // reads under the lock and saves (a dry run neither locks nor saves)
+    int (*handler)(Run&);
+};
+
+constexpr std::array<Mode, 8> kModes = {{
+    {ModeId::kListing, true, false, ListingMode},
+    {ModeId::kUpdate, true, true, ApplyPairsMode},
+    {ModeId::kReset, true, true, ResetMode},
+    {ModeId::kShow, true, false, ShowMode},
+    {ModeId::kGet, true, false, GetMode},
+    {ModeId::kJson, true, false, JsonMode},
+    {ModeId::kHelp, false, false, HelpMode},
+    {ModeId::kVersion, false, false, VersionMode},
+}};
+
+const Mode& ModeOf(ModeId id) {
+    const Mode* pMode = std::find_if(kModes.begin(), kModes.end(), [&](const Mode& mode) { return mode.id == id; });
+    OV_ASSERT(pMode != kModes.end());
+    return *pMode;
+}
+
+constexpr std::string_view kMarker = "ovprintconf_";
+
+constinit ToolConfig g_config;
+
+// Said by the tool itself: the module's report table writes nothing for
+// codes above 12, and other programs rely on that.
+int ReportBusy(const std::string& rcPath) {
+    const std::string text = "Error: " + rcPath + " :settings file is locked by another run !!\n";
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
+    HintBusy(rcPath);
+    return ERR_SETTINGS_BUSY;
+}
+
+int ReportFileError(const std::string& path, int nErrno) {
+    const int nCode = Report(ERR_OPEN_FILE, path.c_str());
+    HintFileError(nErrno);
+    return nCode;
+}
+
+// The model from the program's file name, into szModel and szPrinter.
+int TakeModelFromProgramName(const char* pszProgram) {
+    // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
+    // must not lend the printer name its text.
+    std::string_view program(pszProgram);
+    program.remove_prefix(program.rfind('/') + 1);  // npos + 1 is 0: no directory
+    const std::size_t nMarker = program.find(kMarker);
+    if (nMarker == std::string_view::npos) {
+        (void)std::fputs("No printer!\n", stdout);  // the run fails with 1 either way
+        return 1;
+    }
+    // A longer name would be written into a settings header that no run
+    // could read back.
+    const std::string_view printer = program.substr(nMarker + kMarker.size());
+    if (printer.size() >= RC_NAME_SIZE) return Report(ERR_MODEL_UNSUPPORTED, std::string(printer).c_str());
+    printer.copy(g_RcInfo.szModel, printer.size());
+    g_RcInfo.szModel[printer.size()] = '\0';
+    std::memcpy(g_RcInfo.szPrinter, g_RcInfo.szModel, sizeof g_RcInfo.szPrinter);
+    return 0;
+}
+
+int LoadCapabilities() {
+    const std::string path = FuncFilePath(g_RcInfo.szPrinter);
+    const int nResult = LoadFuncFile(path.c_str(), &g_RcInfo);
+    if (nResult == 0 || !HintsWanted()) return nResult;
+    // Why, for a person: a model that is not installed, or the system's
+    // reason, found by looking again.
+    struct stat st {};
+    const std::string dir = std::string(DriverRoot()) + '/' + g_RcInfo.szModel;
+    if (::stat(dir.c_str(), &st) != 0) {
+        HintUnknownModel(g_RcInfo.szModel, DriverRoot());
+    } else {
+        const UniqueFd fd = OpenRegularFd(path.c_str());
+        HintFileError(fd ? EIO : errno);
+    }
+    return nResult;
+}
+
+// Reads the settings for a run that takes no lock.
+int ReadUnlocked(Run& run, bool bNoteStored) {
+    run.settings = OpenRegularFd(run.rcPath.c_str());
+    if (!run.settings) {
+        // A lease (F_SETLEASE) makes the open fail at once; a run that only
+        // reads says "busy" rather than wait for its owner.
+        if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
+        return ReportFileError(run.rcPath, errno);
+    }
+    const FilePtr fp = StreamOf(run.settings);
+    if (!fp) return ReportFileError(run.rcPath, errno);
+    return LoadRcStream(fp.get(), run.rcPath.c_str(), &g_RcInfo, bNoteStored ? &run.stored : nullptr);
+}
+
+// Reads the settings of a run that changes them under the file's lock, from
+// the very file that was locked.
+int ReadLocked(Run& run, SettingsLock& lock) {
+    switch (lock.Acquire(run.rcPath, g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); })) {
+    case SettingsLock::Result::kBusy:
+        return ReportBusy(run.rcPath);
+    case SettingsLock::Result::kCannotOpen:
+    case SettingsLock::Result::kCannotLock:
+        return ReportFileError(run.rcPath, errno);
+    case SettingsLock::Result::kLocked:
+    case SettingsLock::Result::kUnlocked:
+        break;
+    }
+    const FilePtr fp = StreamOf(lock.Fd());
+    if (!fp) return ReportFileError(run.rcPath, errno);
+    return LoadRcStream(fp.get(), run.rcPath.c_str(), &g_RcInfo);
+}
+
+int Save(const Run& run) {
+    SaveFailure failure;
+    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &failure);
+    if (nResult == 0) return 0;
+    if (failure.bCreating) {
+        HintDirectoryNotWritable(failure.nErrno, DirectoryOf(run.rcPath));
+    } else {
+        HintFileError(failure.nErrno);
+    }
+    return nResult;
+}
+
+int ReportMisuse(const Run& run) {
+    const Misuse& misuse = run.cmd.misuse;
+    const int nCode =
+        Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair ? misuse.subject.c_str() : nullptr);
+    HintMisuse(misuse, run.cmd.mode, run.pszProgram);
+    return nCode;
+}
+
+int RunMode(const Mode& mode, Run& run) {
+    if (!mode.bReadsFiles) return mode.handler(run);
+    if (const int nResult = TakeModelFromProgramName(run.pszProgram)) return nResult;
+    if (const int nResult = LoadCapabilities()) return nResult;
+    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(g_RcInfo.szPrinter));
+
+    // Only a run that will change the file takes the lock; everything else
+    // reads the file as the driver's other programs do, since it is
+    // replaced in one step.
+    const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
+    const bool bLocks = mode.bChanges && !run.cmd.bDryRun && !bMisused;
+    SettingsLock lock;
+    if (const int nResult = bLocks ? ReadLocked(run, lock) : ReadUnlocked(run, run.cmd.bDryRun)) return nResult;
+    if (bMisused) return ReportMisuse(run);
+    if (const int nResult = mode.handler(run)) return nResult;
+    if (!mode.bChanges) return 0;
+    return run.cmd.bDryRun ? ReportDryRun(run) : Save(run);
+}
+
+}  // namespace
+
+int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
+    g_config = config;
+    SetDriverRoot(config.pszDriverRoot);
+    if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
+    const CommandLine cmd = ParseCommandLine(argc, argv);
+    Run run{cmd, argv[0], {}, {}, {}};
+    return RunMode(ModeOf(cmd.mode), run);
+}
+
+}  // namespace ov

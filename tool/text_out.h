@@ -1,0 +1,30 @@
+// Text for people and programs: UTF-8 checks, names from files made safe
+// for a terminal, and JSON strings.
+#ifndef OVPRINTCONF_TOOL_TEXT_OUT_H
+#define OVPRINTCONF_TOOL_TEXT_OUT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+// The length of the valid UTF-8 sequence at the start of text (not empty),
+// or 0 with *pnSkip set to the length of its maximal invalid subpart.
+std::size_t ValidUtf8Sequence(std::string_view text, std::size_t* pnSkip) noexcept;
+
+// Appends text so that no file can drive the terminal: C0 control
+// characters, DEL, C1 control characters (U+0080 to U+009F) and bytes that
+// are not valid UTF-8 become "\xHH", one per byte; every other byte is
+// appended as it is.
+void AppendSafe(std::string& out, std::string_view text);
+std::string Safe(std::string_view text);
+
+// Appends text as a JSON string literal (RFC 8259), quotes included: control
+// characters escaped, invalid UTF-8 replaced by U+FFFD, one replacement for
+// each maximal invalid subpart.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TOOL_TEXT_OUT_H
