@@ -16,7 +16,10 @@ FUZZ_SECONDS ?= 60
 # Models to install an ovprintconf_<model> link for; empty: those found
 # under the driver root when the tree is configured.
 MODELS ?=
-FORMATTED := $(wildcard src_header/*.[ch]* tool/*.[ch]* trace/*.[ch]* tests/*.c tests/*.cpp tests/support/*.[ch]* \
+# The project's own code: analysed, and held to the tidy and format rules.
+SOURCE_DIRS := src_header tool trace
+SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
+FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
 .PHONY: all configure build test demo install package check sanitize tidy cppcheck format-check fuzz bench clean
@@ -65,14 +68,15 @@ sanitize:
 		ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
 tidy: build
-	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/(src_header|tool|trace)/.*\.cpp$$' >$(BUILD)/clang-tidy.log 2>&1 || \
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) -header-filter='$(SOURCE_REGEX)/' \
+		'$(CURDIR)/$(SOURCE_REGEX)/.*\.cpp$$' >$(BUILD)/clang-tidy.log 2>&1 || \
 		{ grep -E 'warning:|error:' $(BUILD)/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: clean"
 
 cppcheck:
 	cppcheck --std=c++20 --language=c++ --enable=warning,style,performance,portability --inline-suppr \
 		--suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I . -I src_header \
-		src_header tool trace
+		$(SOURCE_DIRS)
 	@echo "cppcheck: clean"
 
 format-check:

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "src_header/fileutil.h"
-#include "src_header/ovfiletool.h"
-#include "src_header/rcfile.h"
-#include "src_header/paramtable.h"
 #include "src_header/funcfile.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
+#include "src_header/rcfile.h"
+#include "tool/apply.h"
 
 namespace {
 

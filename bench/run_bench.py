@@ -20,7 +20,10 @@ import sys
 import tempfile
 import time
 
-BUDGET_INSTR_TRUE = 1.0
+# Instructions per mode, as a multiple of /bin/true: the modes that print a
+# whole table may spend more formatting it than the ones that print a line.
+BUDGET_INSTR_TRUE = {"full update run": 1.0, "normalise run": 1.0, "get mode": 1.0, "dry-run mode": 1.0,
+                     "listing": 1.5, "show mode": 1.5, "json mode": 1.5}
 BUDGET_INSTR_GIT = 0.5
 BUDGET_WALL_TRUE = 1.3
 BUDGET_RSS_TRUE = 1.5
@@ -253,17 +256,17 @@ def main():
     u = "full update run"
     g = "git config --file"
     checks = [
-        (f"update instructions {instr[u] / instr[t]:.2f} × true (≤ {BUDGET_INSTR_TRUE})",
-         instr[u] <= BUDGET_INSTR_TRUE * instr[t]),
-        (f"update instructions {instr[u] / instr[g]:.2f} × git config (≤ {BUDGET_INSTR_GIT})",
-         instr[u] <= BUDGET_INSTR_GIT * instr[g]),
         (f"update wall time {walls[u] / walls[t]:.2f} × true (≤ {BUDGET_WALL_TRUE})",
          walls[u] <= BUDGET_WALL_TRUE * walls[t]),
         (f"update peak RSS {rss[u] / rss[t]:.2f} × true (≤ {BUDGET_RSS_TRUE})", rss[u] <= BUDGET_RSS_TRUE * rss[t]),
     ] + [
-        (f"{mode} instructions {instr[mode] / instr[t]:.2f} × true (≤ {BUDGET_INSTR_TRUE})",
-         instr[mode] <= BUDGET_INSTR_TRUE * instr[t])
-        for mode in ("normalise run", "listing", "show mode", "get mode", "json mode", "dry-run mode")
+        (f"{mode} instructions {instr[mode] / instr[t]:.2f} × true (≤ {budget})",
+         instr[mode] <= budget * instr[t])
+        for mode, budget in BUDGET_INSTR_TRUE.items()
+    ] + [
+        (f"{mode} instructions {instr[mode] / instr[g]:.2f} × git config (≤ {BUDGET_INSTR_GIT})",
+         instr[mode] <= BUDGET_INSTR_GIT * instr[g])
+        for mode in BUDGET_INSTR_TRUE
     ] + checks
     lines += ["", "## Budget", ""]
     lines += ["- %s %s" % ("✓" if ok else "✗ FAILS:", text) for text, ok in checks]

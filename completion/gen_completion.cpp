@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src_header/ovfiletool.h"
+#include "tool/model_lists.h"
 
 namespace {
 
@@ -21,9 +22,13 @@ std::string Table() {
         choices << "'";
         if (p.nCount > 0 && p.nEnable[0] == 1) prePermitted << " [" << p.pszOption << "]=1";
     }
-    return "_ovprintconf_options=(" + options.str().substr(1) + ")\n" + "declare -gA _ovprintconf_keys=(" + keys.str() +
-           " )\n" + "declare -gA _ovprintconf_choices=(" + choices.str() + " )\n" +
-           "declare -gA _ovprintconf_prepermitted=(" + prePermitted.str() + " )";
+    std::ostringstream noFeed, noTray2;
+    for (const std::string_view model : ov::kNoPaperSource) noFeed << ' ' << model;
+    for (const std::string_view model : ov::kNoTray2) noTray2 << ' ' << model;
+    return "_ovprintconf_options=(" + options.str().substr(1) + ")\n" + "_ovprintconf_no_feed=(" +
+           noFeed.str().substr(1) + ")\n" + "_ovprintconf_no_tray2=(" + noTray2.str().substr(1) + ")\n" +
+           "declare -gA _ovprintconf_keys=(" + keys.str() + " )\n" + "declare -gA _ovprintconf_choices=(" +
+           choices.str() + " )\n" + "declare -gA _ovprintconf_prepermitted=(" + prePermitted.str() + " )";
 }
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {

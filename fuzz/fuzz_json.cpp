@@ -1,5 +1,7 @@
-// JSON strings from any bytes: the result is one string literal of valid
-// UTF-8 without a raw control character, and valid input passes unchanged.
+// Text from any bytes. JSON strings: one string literal of valid UTF-8
+// without a raw control character, valid input unchanged. Names shown on a
+// terminal: valid UTF-8 without any control character, C1 included, valid
+// printable input unchanged.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,5 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool plain = IsValidUtf8(text);
     for (const char ch : text) plain = plain && static_cast<unsigned char>(ch) >= 0x20 && ch != '"' && ch != '\\';
     if (plain) ovfuzz::Check(out.substr(1, out.size() - 2) == text, "valid text unchanged");
+
+    const std::string safe = ov::Safe(text);
+    ovfuzz::Check(IsValidUtf8(safe), "safe text is valid UTF-8");
+    bool printable = true;
+    for (std::size_t i = 0; i < safe.size(); ++i) {
+        const auto c = static_cast<unsigned char>(safe[i]);
+        ovfuzz::Check(c >= 0x20 && c != 0x7F, "no C0 control character or DEL");
+        const bool c1 = c == 0xC2 && i + 1 < safe.size() && static_cast<unsigned char>(safe[i + 1]) < 0xA0;
+        ovfuzz::Check(!c1, "no C1 control character");
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        printable = printable && c >= 0x20 && c != 0x7F && !c1;
+    }
+    if (printable && IsValidUtf8(text)) ovfuzz::Check(safe == text, "printable text unchanged");
     return 0;
 }

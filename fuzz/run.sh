@@ -9,7 +9,10 @@ build=$1 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_rcfile fuzz_funcfile fuzz_cmdline fuzz_query fuzz_json)
+if ((${#targets[@]} == 0)); then
+    # One target per fuzz_*.cpp, as fuzz/CMakeLists.txt builds them.
+    for source in "$here"/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
 for t in "${targets[@]}"; do
     scratch="$build/fuzz-corpus/$t"
     mkdir -p "$scratch" "$build/fuzz-artifacts"

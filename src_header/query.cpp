@@ -16,8 +16,8 @@ bool HasCurrentChoice(const RcParam& param) {
     return param.ppszValue != nullptr && param.nIndex >= 0 && param.nIndex < param.nCount;
 }
 
-// Copies text with a terminator when it fits; the buffer keeps one character
-// spare, as callers of this interface have always sized it.
+// Copies text with a terminator when it fits. One character stays spare:
+// callers of this interface size their buffers for that.
 int CopyIfFits(std::string_view text, char* pszBuf, int nSize) {
     if (static_cast<int64_t>(text.size()) >= static_cast<int64_t>(nSize) - 1) {
         DebugTrace("ERROR: Insufficient buffer size.\n");

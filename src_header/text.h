@@ -24,7 +24,8 @@ constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
 
 // A decimal number as strtol with base 10 reads it (white space, sign,
 // digits up to the first other character; no digits gives 0), kept to its
-// low 32 bits as a signed number, as the driver's files have always been read.
+// low 32 bits as a signed number: the driver's other programs read the files
+// so, and both must see the same number.
 inline int32_t ParseDecimal32(const char* pszText) noexcept {
     const long long n = std::strtoll(pszText, nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(n));

@@ -42,6 +42,7 @@ std::vector<std::string> Offers(const std::string& line, const std::string& cwd 
                         ::setenv("OV_CWD", cwd.c_str(), 1);
                     }});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << line;  // no bash error, whatever the files hold
     std::vector<std::string> words;
     std::istringstream lines(r.out);
     for (std::string word; std::getline(lines, word);)
@@ -54,11 +55,15 @@ using Words = std::vector<std::string>;
 TEST(Completion, OffersOptionsAndPermittedValues) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     const Words options = Offers("ovprintconf_tk201 ");
-    EXPECT_EQ(options.size(), 34u);  // 27 options, -rcfile and six modes
+    EXPECT_EQ(options.size(), 35u);  // 27 options, -rcfile and seven modes
     EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
+    // The tk101 has no paper source: the tool hides the option, and so does
+    // the completion (its capability file has an empty list too).
     EXPECT_EQ(Offers("ovprintconf_tk101 -feed "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk101 -fe"), Words{});
+    EXPECT_EQ(Offers("ovprintconf_tk101 --get -fe"), Words{});
     EXPECT_EQ(Offers("ovprintconf_tk305 -md G"), Words{"Glossy"});
     EXPECT_EQ(Offers("ovprintconf_tk305 -duplexmode "), (Words{"Duplex1", "Normal"}));
     EXPECT_EQ(Offers("ovprintconf_tk305 -brit "), Words{});
@@ -81,9 +86,33 @@ TEST(Completion, ReadsCrLfCapabilityFilesLikeTheTool) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Completion, SurvivesAnyCapabilityFileAndHidesWhatTheToolHides) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    // A model of the list without a second tray, with lists that hold
+    // nothing, odd items and shell syntax.
+    const std::string model = "tk210";
+    const std::string dir = std::string(OV_SAMPLE_ROOT) + "/" + model;
+    ovtest::WriteFile(
+        dir + "/bin/inf/ov" + model + "func",
+        "[SelectionItem]\nMedia={,@,*,],[,$(touch /tmp/ov-pwned),`x`,Plain}\nPaperSource={AutoSelect,Tray2}\n"
+        "Duplex={}\nColorOrMono={\"1~2\"}\nHalfTone=}{\n");
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -md "), Words{"Plain"});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), Words{"AutoSelect"});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -duplex "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -corm "), Words{});
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -ht "), Words{});
+    EXPECT_FALSE(ovtest::Exists("/tmp/ov-pwned"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Completion, OffersTheModesAndTheirArguments) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
-    EXPECT_EQ(Offers("ovprintconf_tk201 --"), (Words{"--dry-run", "--get", "--help", "--json", "--show", "--version"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --"),
+              (Words{"--dry-run", "--get", "--help", "--json", "--reset", "--show", "--version"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --reset -du"), (Words{"-duplex", "-duplexmode"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --reset -md -r"), (Words{"-rcfile", "-red", "-reso"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), Words{"--reset"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --reset -fe"), Words{"-feed"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --get -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --get -md -r"), Words{"-rcfile"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --show -"), Words{"-rcfile"});

@@ -23,16 +23,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-constexpr const char* kFunc =
-    "[SelectionItem]\n"
-    "Media={Plain,Inkjet,Glossy}\n"
-    "PaperSource={AutoSelect,Tray1,Tray2}\n"
-    "Brightness={\"-20~20\"}\n";
 
 class Modes : public ::testing::Test {
 protected:
     void SetUp() override {
-        model.WriteFunc(kFunc);
+        model.WriteFunc(ovtest::SmallFunc());
         model.WriteRc(DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-5", "Log=ON"}));
     }
     ScratchModel model;
@@ -327,7 +322,7 @@ TEST_F(Modes, JsonDescribesEveryOption) {
 
     // The lists hide what the listing hides, for the program's model.
     ScratchModel tk("tk203");
-    tk.WriteFunc(kFunc);
+    tk.WriteFunc(ovtest::SmallFunc());
     tk.WriteRc(DefaultRc("tk101"));  // the header names a printer of the first list
     const Json other = Json::parse(tk.Run({"--json"}).out);
     EXPECT_EQ(other.at("printer"), "tk101");
@@ -337,7 +332,7 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     EXPECT_EQ(source.at("key"), "PaperSource");
     EXPECT_EQ(source.at("choices").size(), 3u);
     ScratchModel tk101("tk101");
-    tk101.WriteFunc(kFunc);
+    tk101.WriteFunc(ovtest::SmallFunc());
     tk101.WriteRc(DefaultRc("tk101"));
     const Json noFeed = Json::parse(tk101.Run({"--json"}).out);
     EXPECT_EQ(noFeed.at("options").size(), 26u);
@@ -350,7 +345,7 @@ TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {
     // overlong form) in the printer name and the settings path.
     const std::string name = "j\x01\x1f\"\\\xff\x80q\xc3(";
     ScratchModel hostile(name);
-    hostile.WriteFunc(kFunc);
+    hostile.WriteFunc(ovtest::SmallFunc());
     hostile.WriteRc("");
     const std::string path = hostile.Scratch() / "rc\t\x1b[31m\xed\xa0\x80\xc0\xaf\xe2\x82\xac";
     ovtest::WriteFile(path, "[" + name + "]\nMedia=Inkjet\nBrightness=-5\nLog=ON\n");

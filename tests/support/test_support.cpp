@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,7 +122,18 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (options.stderrTerminal) {
+        // The terminal's side is read like a pipe; raw, so that the bytes
+        // arrive as written.
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+        ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -264,6 +277,13 @@ std::string DefaultRc(const std::string& printer, const std::vector<std::string>
         out += line + "\n";
     }
     return out;
+}
+
+std::string SmallFunc() {
+    return "[SelectionItem]\n"
+           "Media={Plain,Inkjet,Glossy}\n"
+           "PaperSource={AutoSelect,Tray1,Tray2}\n"
+           "Brightness={\"-20~20\"}\n";
 }
 
 std::string PermitAllFunc() {

@@ -46,6 +46,7 @@ struct RunOptions {
     mode_t umask = 022;
     std::vector<std::string> prefix;  // a wrapper such as strace, run first
     std::function<void()> inChild;    // runs in the child before exec
+    bool stderrTerminal = false;      // standard error a pseudo-terminal (raw), as a person sees it
 };
 
 // Runs program with args; argv[0] is the program path as given.
@@ -123,6 +124,10 @@ struct PollResult {
     std::vector<int> statuses;  // each child's exit status, 128 + signal when killed
 };
 PollResult PollWhileRunning(const std::string& path, const std::string& printer, const std::vector<pid_t>& children);
+
+// A capability file that permits Plain, Inkjet and Glossy for Media,
+// AutoSelect, Tray1 and Tray2 for PaperSource, and Brightness -20..20.
+std::string SmallFunc();
 
 // A capability file that permits every choice and the range -100..100.
 std::string PermitAllFunc();

@@ -1,0 +1,358 @@
+// What a person meets after a mistake: the fixed one-line message scripts
+// compare, and on a terminal the hints after it; names read from files shown
+// safely; --reset and the exact dry run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src_header/ovfiletool.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using ovtest::DefaultRc;
+using ovtest::ReadFile;
+using ovtest::RunResult;
+using ovtest::ScratchModel;
+
+namespace {
+
+
+struct Row {
+    std::string name;
+    std::vector<std::string> args;  // "{rc}" stands for the settings path, "{dir}" for a scratch directory
+    int status;
+    std::string message;             // the one fixed line, "{rc}" and "{prog}" filled in
+    std::vector<std::string> hints;  // text each hint line must hold, in order
+    std::function<void(const ScratchModel&)> prepare = nullptr;
+};
+
+std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
+    return ovtest::ReplaceAll(
+        text, {{"{rc}", model.RcPath()}, {"{prog}", model.Program()}, {"{model}", model.Name()}, {"{dir}", dir}});
+}
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        {"ValueInTheWrongCase",
+         {"-md", "inkjet"},
+         2,
+         "Error: -md inkjet :invalid option !!\n",
+         {"-md takes PlainDuplex Plain Inkjet", "did you mean Inkjet?"}},
+        {"ValueOfNoChoice", {"-md", "Bogus"}, 2, "Error: -md Bogus :invalid option !!\n", {"-md takes PlainDuplex"}},
+        {"NotANumber",
+         {"-brit", "5x"},
+         2,
+         "Error: -brit 5x :invalid option !!\n",
+         {"-brit takes a whole number from -20 to 20"}},
+        {"RefusedChoice",
+         {"-md", "PlainDuplex"},
+         11,
+         "Error: -md PlainDuplex :prohibited item is selected !!\n",
+         {"permits -md Plain Inkjet Glossy"}},
+        {"OutOfRange", {"-brit", "80"}, 12, "Error: -brit 80 :out of setting range !!\n", {"from -20 to 20"}},
+        {"OptionInTheWrongCase", {"-MD", "Plain"}, 2, "Error: -MD Plain :invalid option !!\n", {"did you mean -md?"}},
+        {"KeyForAnOption", {"Media", "Plain"}, 2, "Error: Media Plain :invalid option !!\n", {"did you mean -md?"}},
+        {"UnknownOption", {"-zz", "1"}, 2, "Error: -zz 1 :invalid option !!\n", {"--show lists the options"}},
+        {"MissingValue", {"-md", "Plain", "-brit"}, 2, "Error: invalid option !!\n", {"-brit has no value"}},
+        {"HelpAsAnOption", {"-h"}, 2, "Error: invalid option !!\n", {"did you mean --help?"}},
+        {"ModeWordNotFirst",
+         {"-md", "Plain", "--show"},
+         2,
+         "Error: invalid option !!\n",
+         {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
+        {"ModeWordNotFirstWithAValue",
+         {"-md", "Plain", "--json", "x"},
+         2,
+         "Error: --json x :invalid option !!\n",
+         {"--json must be the first argument"}},
+        {"GetWithoutName", {"--get"}, 2, "Error: invalid option !!\n", {"usage: ovprintconf_{model} --get OPTION|KEY"}},
+        {"GetUnknownName", {"--get", "media"}, 2, "Error: media :invalid option !!\n", {"did you mean -md?"}},
+        {"ShowWithAStrayArgument",
+         {"--show", "-md"},
+         2,
+         "Error: invalid option !!\n",
+         {"usage: ovprintconf_{model} --show"}},
+        {"ShowWithAStrayPair",
+         {"--show", "-md", "Plain"},
+         2,
+         "Error: -md Plain :invalid option !!\n",
+         {"--show [-rcfile"}},
+        {"ResetUnknownName", {"--reset", "-nosuch"}, 2, "Error: -nosuch :invalid option !!\n", {"--show lists them"}},
+        {"FileMissing",
+         {"-md", "Plain", "-rcfile", "{dir}/none"},
+         1,
+         "Error: {dir}/none :cannot open file !!\n",
+         {"No such file or directory"}},
+        {"Busy",
+         {"-md", "Inkjet"},
+         13,
+         "Error: {rc} :settings file is locked by another run !!\n",
+         {"another run or program holds {rc}"}},
+    };
+    return rows;
+}
+
+class Messages : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override {
+        model.WriteFunc(ovtest::SmallFunc());
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    ScratchModel model;
+    ovtest::ScopedTempDir dir;
+};
+
+// The lines of text without their newlines.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
+    const Row& row = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
+    const std::string message = Fill(row.message, model, dir.Path());
+    // Busy: another process holds the lock for good.
+    int lockFd = -1;
+    if (row.name == "Busy") {
+        lockFd = ::open(model.RcPath().c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    }
+    const std::string before = model.ReadRc();
+
+    const RunResult piped = model.Run(args);
+    EXPECT_EQ(piped.status, row.status);
+    EXPECT_EQ(piped.err, message);  // exactly the line, nothing added
+
+    const RunResult shown = model.Run(args, {.stderrTerminal = true});
+    EXPECT_EQ(shown.status, row.status);
+    const std::vector<std::string> lines = Lines(shown.err);
+    ASSERT_FALSE(lines.empty());
+    // An update that waited says so on a terminal before it gives up.
+    std::size_t first = 0;
+    if (row.name == "Busy") {
+        EXPECT_EQ(lines[0], "waiting for another run to finish with " + model.RcPath() + "...");
+        first = 1;
+    }
+    ASSERT_GT(lines.size(), first);
+    EXPECT_EQ(lines[first] + "\n", message);
+    ASSERT_EQ(lines.size(), first + 1 + row.hints.size()) << shown.err;
+    for (std::size_t k = 0; k < row.hints.size(); ++k) {
+        const std::string& line = lines[first + 1 + k];
+        EXPECT_EQ(line.rfind("hint: ", 0), 0u) << line;
+        EXPECT_NE(line.find(Fill(row.hints[k], model, dir.Path())), std::string::npos) << line;
+    }
+    EXPECT_EQ(model.ReadRc(), before);
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Messages, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
+
+TEST(MessagesOnATerminal, UnknownModelNamesTheInstalledOnes) {
+    ScratchModel installed;
+    installed.WriteFunc(ovtest::SmallFunc());
+    ScratchModel missing;
+    fs::remove_all(fs::path(missing.Dir()).parent_path().parent_path());
+    const RunResult r = missing.Run({"-md", "Plain"}, {.stderrTerminal = true});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 3u) << r.err;
+    EXPECT_EQ(lines[0], "Error: " + missing.FuncPath() + " :cannot open file !!");
+    EXPECT_EQ(lines[1], "hint: no model " + missing.Name() + " is installed under " + ovtest::DriverRoot());
+    EXPECT_EQ(lines[2].rfind("hint: installed: ", 0), 0u);
+    EXPECT_NE((lines[2] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[2];
+}
+
+TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
+    ScratchModel model;
+    model.WriteFunc(ovtest::SmallFunc());
+    model.WriteRc(DefaultRc(model.Name()));
+    ::chmod(model.RcPath().c_str(), 0666);
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // The file is writable by all; its directory is not.
+    const RunResult r = model.Run({"-md", "Plain"}, {.inChild = ovtest::BecomeNobody, .stderrTerminal = true});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 3u) << r.err;
+    EXPECT_EQ(lines[0], "Error: " + model.RcPath() + " :cannot open file !!");
+    EXPECT_EQ(lines[1], "hint: Permission denied");
+    EXPECT_EQ(lines[2], "hint: changing settings needs write permission on the directory " + model.Dir());
+}
+
+// A header with control bytes, in a world-writable file, cannot drive the
+// terminal through any output; the model lists follow the program's model.
+TEST(SafeNames, ControlBytesFromFilesAreShownEscaped) {
+    ScratchModel model("tk206");
+    model.WriteFunc(ovtest::PermitAllFunc());
+    const std::string header = "z\x1bq\x7f\xc2\x85\xff\xe2\x82\xac";
+    const std::string shown = "z\\x1bq\\x7f\\xc2\\x85\\xff\xe2\x82\xac";
+    model.WriteRc(ovtest::ReplaceAll(DefaultRc(header), {{"Media=PlainDuplex", "Media=\x1b[31mred"}}));
+
+    const RunResult listing = model.Run({});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("Usage on " + shown + ":\n"), std::string::npos);
+    EXPECT_NE(
+        listing.out.find("resource file : " + ovtest::DriverRoot() + "/" + shown + "/bin/inf/ov" + shown + "rc\n"),
+        std::string::npos);
+    for (const RunResult& r : {listing, model.Run({"--show"}), model.Run({"--dry-run"}), model.Run({"--get", "-md"})}) {
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x7f'), std::string::npos);
+    }
+    EXPECT_NE(model.Run({"--dry-run"}).out.find("Media: \\x1b[31mred -> PlainDuplex\n"), std::string::npos);
+    // --show and --json hide for the tk206 (no Tray2), not for the header.
+    const RunResult show = model.Run({"--show"});
+    EXPECT_NE(show.out.find("-feed/PaperSource: *AutoSelect Tray1 MPTray\n"), std::string::npos) << show.out;
+    const nlohmann::json doc = nlohmann::json::parse(model.Run({"--json"}).out);
+    EXPECT_EQ(doc.at("options").size(), 27u);
+    EXPECT_EQ(doc.at("options").at(5).at("choices").size(), 3u);
+}
+
+TEST(SafeNames, PrintableAndUtf8NamesLookAsBefore) {
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteRc(
+        DefaultRc("Dru\xcc\x88"
+                  "ckerei-\xe2\x82\xac"));
+    const RunResult listing = model.Run({});
+    EXPECT_NE(listing.out.find("Usage on Dru\xcc\x88"
+                               "ckerei-\xe2\x82\xac:\n"),
+              std::string::npos)
+        << listing.out;
+}
+
+class Reset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Media's default, PlainDuplex, is not permitted: --reset writes it
+        // all the same.
+        model.WriteFunc(ovtest::SmallFunc());
+        model.WriteRc(changed);
+    }
+    ScratchModel model;
+    const std::string changed = DefaultRc(model.Name(), {"Media=Glossy", "Brightness=-5", "Log=ON"});
+};
+
+TEST_F(Reset, NamedOptionsAndKeysGoBackToTheirDefaults) {
+    const RunResult dry = model.Run({"--dry-run", "--reset", "-md", "Brightness"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "Media: Glossy -> PlainDuplex\nBrightness: -5 -> 0\n");
+    EXPECT_EQ(model.ReadRc(), changed);
+
+    const RunResult r = model.Run({"--reset", "-md", "Brightness"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Log=ON"}));
+}
+
+TEST_F(Reset, EverythingWhenNothingIsNamedAndAnotherFileWithRcFile) {
+    const std::string other = model.Scratch() / "other";
+    ovtest::WriteFile(other, DefaultRc("other", {"Duplex=DuplexTumble"}));
+    const RunResult one = model.Run({"--reset", "-rcfile", other});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(ReadFile(other), DefaultRc("other"));
+    EXPECT_EQ(model.ReadRc(), changed);
+    const RunResult all = model.Run({"--reset"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+}
+
+TEST_F(Reset, RefusalsChangeNothing) {
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--reset", "-md", "nosuch"}, {"--reset", "-rcfile"}}) {
+        const RunResult r = model.Run(args);
+        EXPECT_EQ(r.status, 2);
+    }
+    EXPECT_EQ(model.ReadRc(), changed);
+    EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
+    // Under another run's lock, a reset waits and gives up as an update does.
+    const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(model.Run({"--reset"}).status, ERR_SETTINGS_BUSY);
+    ::close(fd);
+    EXPECT_EQ(model.ReadRc(), changed);
+}
+
+// The stored value of each key as the tool reads it: the last line of the
+// key after the header, blanks removed, one ending carriage return dropped.
+std::map<std::string, std::string> StoredValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::erase_if(line, [](char c) { return c == ' ' || c == '\t'; });
+        if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+TEST(DryRun, AgreesWithTheRealRunOnGeneratedFiles) {
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    const std::string name = model.Name();
+    const std::vector<std::string> defaults = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(DefaultRc(name));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }();
+    std::mt19937 random(20261217);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::vector<std::string> oddValues = {"Folio", "", "inkjet", "ON", "007", "-3", "70000", "x"};
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Keys left out, doubled, given odd values; comments, blanks and
+        // CR-LF line endings.
+        std::string text = "# generated\n[" + name + "]\n";
+        for (std::size_t k = 1; k < defaults.size(); ++k) {
+            const std::string key = defaults[k].substr(0, defaults[k].find('='));
+            const int what = pick(10);
+            if (what == 0) continue;
+            std::string value = defaults[k].substr(key.size() + 1);
+            if (what == 1) value = oddValues[static_cast<std::size_t>(pick(static_cast<int>(oddValues.size())))];
+            std::string line = what == 2 ? " " + key + " = " + value : key + "=" + value;
+            if (what == 3) text += key + "=" + oddValues[0] + "\n";  // an earlier line of the key
+            if (what == 4) text += "# " + key + "\n";
+            text += line + (pick(4) == 0 ? "\r\n" : "\n");
+        }
+        model.WriteRc(text);
+        const RunResult dry = model.Run({"--dry-run"});
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        const RunResult real = model.Run({"-rcfile", model.RcPath()});
+        ASSERT_EQ(real.status, 0) << real.err;
+        const std::string written = model.ReadRc();
+        const std::map<std::string, std::string> before = StoredValues(text);
+        const std::map<std::string, std::string> after = StoredValues(written);
+
+        std::string expected;
+        for (std::size_t k = 1; k < defaults.size(); ++k) {
+            const std::string key = defaults[k].substr(0, defaults[k].find('='));
+            const auto it = before.find(key);
+            if (it != before.end() && it->second == after.at(key)) continue;
+            expected += key + ": " + (it == before.end() ? "(missing)" : it->second) + " -> " + after.at(key) + "\n";
+        }
+        if (expected.empty() && written != text) {
+            expected = "No setting changes; " + model.RcPath() + " would only be normalised\n";
+        }
+        EXPECT_EQ(dry.out, expected) << text;
+    }
+}
+
+}  // namespace
