@@ -99,14 +99,16 @@ void AppendShowLine(std::string& out, int i, const RcParam& param, Hidden hidden
     out += '\n';
 }
 
+// The quotes of each string stand in the literals around it: half as many
+// appends as quoting each string on its own.
 void AppendJsonEntry(std::string& out, int i, const RcParam& param, Hidden hidden) {
     const RcParam& builtin = BuiltinParam(i);
-    out += "{\"option\":";
-    AppendJsonString(out, param.pszOption);
-    out += ",\"key\":";
-    AppendJsonString(out, param.pszName);
+    out += "{\"option\":\"";
+    AppendJsonText(out, param.pszOption);
+    out += "\",\"key\":\"";
+    AppendJsonText(out, param.pszName);
     if (IsNumerical(i)) {
-        out += ",\"kind\":\"number\",\"value\":";
+        out += "\",\"kind\":\"number\",\"value\":";
         AppendNumber(out, param.nValue);
         out += ",\"min\":";
         AppendNumber(out, param.nMin);
@@ -118,23 +120,22 @@ void AppendJsonEntry(std::string& out, int i, const RcParam& param, Hidden hidde
         return;
     }
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
-    out += ",\"kind\":\"selection\",\"value\":";
-    AppendJsonString(out, param.ppszValue[param.nIndex]);
-    out += ",\"choices\":[";
-    bool bFirst = true;
+    out += "\",\"kind\":\"selection\",\"value\":\"";
+    AppendJsonText(out, param.ppszValue[param.nIndex]);
+    out += "\",\"choices\":[";
+    std::string_view separator = "{\"value\":\"";
     for (int j = 0; j < param.nCount; ++j) {
         if (!ShowsChoice(hidden, param, j)) continue;
-        if (!bFirst) out += ',';
-        bFirst = false;
-        out += "{\"value\":";
-        AppendJsonString(out, param.ppszValue[j]);
-        out += ",\"display\":";
-        AppendJsonString(out, param.ppszDisplay[j]);
-        out += param.nEnable[j] == 1 ? ",\"permitted\":true}" : ",\"permitted\":false}";
+        out += separator;
+        separator = ",{\"value\":\"";
+        AppendJsonText(out, param.ppszValue[j]);
+        out += "\",\"display\":\"";
+        AppendJsonText(out, param.ppszDisplay[j]);
+        out += param.nEnable[j] == 1 ? "\",\"permitted\":true}" : "\",\"permitted\":false}";
     }
-    out += "],\"default\":";
-    AppendJsonString(out, builtin.ppszValue[builtin.nIndex]);
-    out += '}';
+    out += "],\"default\":\"";
+    AppendJsonText(out, builtin.ppszValue[builtin.nIndex]);
+    out += "\"}";
 }
 
 // "Key: old -> new" when the written value differs from the stored text.

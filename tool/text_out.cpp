@@ -1,5 +1,6 @@
 #include "tool/text_out.h"
 
+#include <array>
 #include <cstdint>
 
 namespace ov {
@@ -7,8 +8,15 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Printable ASCII that needs no escape in JSON.
-bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+// Printable ASCII that needs no escape in JSON, as a table: the JSON text is
+// nearly all such bytes, and this is the one test each of them takes.
+constexpr std::array<bool, 256> kPlainInJson = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
+bool IsPlain(unsigned char c) { return kPlainInJson[c]; }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -83,6 +91,20 @@ std::string Safe(std::string_view text) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
+    AppendJsonText(out, text);
+    out += '"';
+}
+
+void AppendJsonText(std::string& out, const char* pszText) {
+    // Names are nearly always plain: one pass finds the end and the first
+    // byte to escape.
+    const char* p = pszText;
+    while (IsPlain(static_cast<unsigned char>(*p))) ++p;
+    out.append(pszText, static_cast<std::size_t>(p - pszText));
+    if (*p != '\0') AppendJsonText(out, std::string_view(p));
+}
+
+void AppendJsonText(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         // Runs of printable ASCII go as they are.
@@ -126,7 +148,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
             }
         }
     }
-    out += '"';
 }
 
 }  // namespace ov

@@ -24,6 +24,10 @@ std::string Safe(std::string_view text);
 // characters escaped, invalid UTF-8 replaced by U+FFFD, one replacement for
 // each maximal invalid subpart.
 void AppendJsonString(std::string& out, std::string_view text);
+// The same without the quotes, for a caller that writes them with the text
+// around the string.
+void AppendJsonText(std::string& out, std::string_view text);
+void AppendJsonText(std::string& out, const char* pszText);
 
 }  // namespace ov
 
