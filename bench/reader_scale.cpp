@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "src_header/funcfile.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
-#include "src_header/funcfile.h"
 
 int main(int argc, char** argv) {
     const bool bRc = argc >= 3 && std::strcmp(argv[1], "rc") == 0;

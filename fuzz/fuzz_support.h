@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "src_header/fileutil.h"
-#include "src_header/rcfile.h"
 #include "src_header/paramtable.h"
+#include "src_header/rcfile.h"
 
 namespace ovfuzz {
 

@@ -1,35 +1,144 @@
 #!/usr/bin/env bash
-# The Ansible example for real: run twice against a scratch model, the first
-# run reports a change and applies it, the second reports none.
+# The Ansible collection for real, on a fleet of 20 local hosts, each with a
+# settings file of its own, through the example playbook: a check-mode audit
+# with diffs, a real run, an idempotent second run, one host refused, the
+# info module against --json, the documentation and the collection build.
 # usage: ansible_test.sh SOURCE_DIR TOOL DRIVER_ROOT WORK_DIR
 set -euo pipefail
 src=$1 tool=$2 root=$3 work=$4
 command -v ansible-playbook >/dev/null || { echo "ansible-playbook missing"; exit 77; }
+start=$SECONDS
 
 model="ansible$$"
 dir="$root/$model/bin/inf"
 rm -rf "$work" "$root/$model"
-mkdir -p "$work" "$dir"
+mkdir -p "$work/rc" "$dir"
 trap 'rm -rf "$root/$model"' EXIT
 ln -s "$tool" "$work/ovprintconf_$model"
-printf '[SelectionItem]\nMedia={Plain,Inkjet}\nBrightness={"-20~20"}\n' >"$dir/ov${model}func"
-printf '[%s]\nMedia=Plain\nBrightness=0\n' "$model" >"$dir/ov${model}rc"
+printf '[SelectionItem]\nMedia={Plain,Inkjet}\nBrightness={"-20~20"}\nContrast={"-20~20"}\n' >"$dir/ov${model}func"
 
 export HOME="$work" ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
-run() {
-  ansible-playbook -i localhost, -c local "$src/examples/ansible/printer-defaults.yml" \
-    -e "ansible_python_interpreter=$(command -v python3)" -e "model=$model" \
-    -e "ovprintconf=$work/ovprintconf_$model" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
-  sed -n 's/.*ok=\([0-9]*\) *changed=\([0-9]*\).*failed=\([0-9]*\).*/changed=\2 failed=\3/p' "$work/out"
+export ANSIBLE_COLLECTIONS_PATH="$src/ansible" ANSIBLE_HOST_KEY_CHECKING=0 ANSIBLE_RETRY_FILES_ENABLED=0
+
+hosts=()
+for i in $(seq -w 1 20); do hosts+=("h$i"); done
+
+# The inventory: every host local, with its own settings file. Keys and
+# options, strings and integers alike. Host $1, if any, asks for settings $2.
+inventory() {
+  local odd_host=${1-} odd_settings=${2-}
+  {
+    echo "all:"
+    echo "  vars:"
+    echo "    ansible_connection: local"
+    echo "    ansible_python_interpreter: $(command -v python3)"
+    echo "    printer_model: $model"
+    echo "    ovprintconf_executable: $work/ovprintconf_$model"
+    echo "    printer_settings: {Media: Inkjet, -duplex: DuplexTumble, Brightness: 5, -cont: '-3'}"
+    echo "  children:"
+    echo "    printers:"
+    echo "      hosts:"
+    for h in "${hosts[@]}"; do
+      echo "        $h:"
+      echo "          printer_rcfile: $work/rc/$h"
+      [[ $h != "$odd_host" ]] || echo "          printer_settings: $odd_settings"
+    done
+  } >"$work/inventory.yml"
 }
 
-first=$(run)
-[[ $first == "changed=1 failed=0" ]] || { echo "first run: $first"; cat "$work/out"; exit 1; }
-grep -qx 'Media=Inkjet' "$dir/ov${model}rc" && grep -qx 'Duplex=DuplexTumble' "$dir/ov${model}rc" &&
-  grep -qx 'Brightness=5' "$dir/ov${model}rc" || { echo "settings not applied"; cat "$dir/ov${model}rc"; exit 1; }
-inode=$(stat -c %i "$dir/ov${model}rc")
+# The example's playbook, without the example's group_vars and host_vars.
+cp "$src/examples/ansible/site.yml" "$work/site.yml"
+run() {
+  ansible-playbook -f 20 -i "$work/inventory.yml" "$work/site.yml" "$@" >"$work/out" 2>&1 || true
+}
 
-second=$(run)
-[[ $second == "changed=0 failed=0" ]] || { echo "second run: $second"; cat "$work/out"; exit 1; }
-[[ $(stat -c %i "$dir/ov${model}rc") == "$inode" ]] || { echo "the unchanged file was rewritten"; exit 1; }
-echo "ansible: first run changed, second run unchanged"
+# "changed failed" of every host, from the recap.
+recap() {
+  sed -n 's/^\(h[0-9]*\) *: ok=[0-9]* *changed=\([0-9]*\).*failed=\([0-9]*\).*/\1 \2 \3/p' "$work/out" | sort
+}
+
+expect_recap() { # changed failed [host changed failed]...
+  local changed=$1 failed=$2 h want
+  shift 2
+  local -A special=()
+  while (($#)); do special[$1]="$2 $3"; shift 3; done
+  for h in "${hosts[@]}"; do
+    want="$h ${special[$h]-$changed $failed}"
+    grep -qx "$want" <(recap) || { echo "expected '$want'"; recap; cat "$work/out"; exit 1; }
+  done
+}
+
+fingerprints() { for h in "${hosts[@]}"; do echo "$h $(stat -c %i "$work/rc/$h") $(md5sum <"$work/rc/$h")"; done; }
+
+for h in "${hosts[@]}"; do printf '[%s]\nMedia=Plain\nBrightness=0\n' "$model" >"$work/rc/$h"; done
+inventory
+
+# An audit in check mode: every host would change, says how, and nothing is written.
+before=$(fingerprints)
+run --check --diff
+expect_recap 1 0
+for line in '-Media=Plain' '+Media=Inkjet' '-Brightness=0' '+Brightness=5' '+Contrast=-3' '+Duplex=DuplexTumble'; do
+  [[ $(grep -cx -- "$line" "$work/out") == 20 ]] || { echo "diff line '$line' not on every host"; cat "$work/out"; exit 1; }
+done
+[[ $(fingerprints) == "$before" ]] || { echo "check mode wrote a file"; exit 1; }
+
+# A real run changes every host; a second one none, and leaves the files as they are.
+run
+expect_recap 1 0
+for h in "${hosts[@]}"; do
+  grep -qx 'Media=Inkjet' "$work/rc/$h" && grep -qx 'Duplex=DuplexTumble' "$work/rc/$h" &&
+    grep -qx 'Brightness=5' "$work/rc/$h" && grep -qx 'Contrast=-3' "$work/rc/$h" ||
+    { echo "$h: settings not applied"; cat "$work/rc/$h"; exit 1; }
+done
+after=$(fingerprints)
+run --diff
+expect_recap 0 0
+[[ $(fingerprints) == "$after" ]] || { echo "an unchanged file was rewritten"; exit 1; }
+
+# A key named twice and a refused choice fail their hosts alone.
+inventory h07 "{Media: Inkjet, -md: Plain}"
+run
+expect_recap 0 0 h07 0 1
+grep -q 'fatal: \[h07\]: FAILED! => .*"msg": "Media is named twice' "$work/out" ||
+  { echo "no message for the doubled key"; cat "$work/out"; exit 1; }
+inventory h07 "{Media: PlainDuplex, -brit: 5}"
+run
+expect_recap 0 0 h07 0 1
+grep -q 'fatal: \[h07\]: FAILED! => .*"msg": "Error: -md PlainDuplex :prohibited item is selected !!".*"rc": 11' \
+  "$work/out" || { echo "no tool message for the refused choice"; cat "$work/out"; exit 1; }
+[[ $(fingerprints) == "$after" ]] || { echo "a refused run changed a file"; exit 1; }
+
+# settings_info returns the tool's --json document.
+cat >"$work/info.yml" <<EOF
+- hosts: h01
+  gather_facts: false
+  tasks:
+    - ovprintconf.printer.settings_info:
+        model: $model
+        rcfile: $work/rc/h01
+        executable: $work/ovprintconf_$model
+      register: info
+    - ansible.builtin.copy:
+        content: "{{ info.document | to_json }}"
+        dest: $work/info.json
+    - ansible.builtin.assert:
+        that: [info is not changed, "info.settings.Media == 'Inkjet'"]
+EOF
+ansible-playbook -i "$work/inventory.yml" "$work/info.yml" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+"$work/ovprintconf_$model" --json -rcfile "$work/rc/h01" >"$work/tool.json"
+python3 -c 'import json,sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))' \
+  "$work/info.json" "$work/tool.json" || { echo "settings_info differs from --json"; exit 1; }
+fleet=$((SECONDS - start))
+
+# The documentation renders, and the collection builds and installs.
+for module in settings settings_info; do
+  ansible-doc "ovprintconf.printer.$module" >"$work/doc" 2>&1 || { cat "$work/doc"; exit 1; }
+  ! grep -qi 'error\|warning' "$work/doc" || { cat "$work/doc"; exit 1; }
+done
+ansible-galaxy collection build "$src/ansible/ansible_collections/ovprintconf/printer" --output-path "$work/dist" \
+  >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+ansible-galaxy collection install -p "$work/installed" "$work/dist/ovprintconf-printer-1.0.0.tar.gz" \
+  >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-doc ovprintconf.printer.settings >/dev/null
+
+echo "ansible: 20 hosts audited, changed, unchanged, one refused, info read in ${fleet}s"

@@ -1,4 +1,6 @@
 // The capability file loader and its two entry handlers.
+#include "src_header/funcfile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
-#include "src_header/funcfile.h"
 
 namespace {
 

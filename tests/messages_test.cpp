@@ -27,7 +27,6 @@ using ovtest::ScratchModel;
 
 namespace {
 
-
 struct Row {
     std::string name;
     std::vector<std::string> args;  // "{rc}" stands for the settings path, "{dir}" for a scratch directory

@@ -23,7 +23,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-
 class Modes : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -25,9 +25,9 @@ constexpr std::array<ModeWord, 7> kModeWords = {{
 }};
 
 const ModeWord* FindModeWord(std::string_view arg) {
-    const auto it =
+    const ModeWord* pMode =
         std::find_if(kModeWords.begin(), kModeWords.end(), [&](const ModeWord& m) { return m.word == arg; });
-    return it == kModeWords.end() ? nullptr : &*it;
+    return pMode == kModeWords.end() ? nullptr : pMode;
 }
 
 // The last "-rcfile" pair in an option position names the settings file.
@@ -80,10 +80,9 @@ std::string_view SynopsisOfWord(std::string_view word) {
 }
 
 std::string_view SynopsisOf(ModeId mode) {
-    for (const ModeWord& m : kModeWords) {
-        if (m.mode == mode) return m.synopsis;
-    }
-    return {};
+    const ModeWord* pMode =
+        std::find_if(kModeWords.begin(), kModeWords.end(), [&](const ModeWord& m) { return m.mode == mode; });
+    return pMode == kModeWords.end() ? std::string_view() : pMode->synopsis;
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {

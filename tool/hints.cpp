@@ -168,7 +168,12 @@ void HintUnknownModel(std::string_view model, const std::string& root) {
         while (const dirent* pEntry = ::readdir(pDir)) {
             const std::string name = pEntry->d_name;
             struct stat st {};
-            const std::string func = root + "/" + name + "/bin/inf/ov" + name + "func";
+            std::string func = root;
+            func += '/';
+            func += name;
+            func += "/bin/inf/ov";
+            func += name;
+            func += "func";
             if (name[0] != '.' && ::stat(func.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 installed.push_back(Safe(name));
         }

@@ -103,39 +103,39 @@ void AppendShowLine(std::string& out, int i, const RcParam& param, Hidden hidden
 // appends as quoting each string on its own.
 void AppendJsonEntry(std::string& out, int i, const RcParam& param, Hidden hidden) {
     const RcParam& builtin = BuiltinParam(i);
-    out += "{\"option\":\"";
+    out += R"({"option":")";
     AppendJsonText(out, param.pszOption);
-    out += "\",\"key\":\"";
+    out += R"(","key":")";
     AppendJsonText(out, param.pszName);
     if (IsNumerical(i)) {
-        out += "\",\"kind\":\"number\",\"value\":";
+        out += R"(","kind":"number","value":)";
         AppendNumber(out, param.nValue);
-        out += ",\"min\":";
+        out += R"(,"min":)";
         AppendNumber(out, param.nMin);
-        out += ",\"max\":";
+        out += R"(,"max":)";
         AppendNumber(out, param.nMax);
-        out += ",\"default\":";
+        out += R"(,"default":)";
         AppendNumber(out, builtin.nValue);
         out += '}';
         return;
     }
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
-    out += "\",\"kind\":\"selection\",\"value\":\"";
+    out += R"(","kind":"selection","value":")";
     AppendJsonText(out, param.ppszValue[param.nIndex]);
-    out += "\",\"choices\":[";
-    std::string_view separator = "{\"value\":\"";
+    out += R"(","choices":[)";
+    std::string_view separator = R"({"value":")";
     for (int j = 0; j < param.nCount; ++j) {
         if (!ShowsChoice(hidden, param, j)) continue;
         out += separator;
-        separator = ",{\"value\":\"";
+        separator = R"(,{"value":")";
         AppendJsonText(out, param.ppszValue[j]);
-        out += "\",\"display\":\"";
+        out += R"(","display":")";
         AppendJsonText(out, param.ppszDisplay[j]);
-        out += param.nEnable[j] == 1 ? "\",\"permitted\":true}" : "\",\"permitted\":false}";
+        out += param.nEnable[j] == 1 ? R"(","permitted":true})" : R"(","permitted":false})";
     }
-    out += "],\"default\":\"";
+    out += R"(],"default":")";
     AppendJsonText(out, builtin.ppszValue[builtin.nIndex]);
-    out += "\"}";
+    out += R"("})";
 }
 
 // "Key: old -> new" when the written value differs from the stored text.
@@ -156,13 +156,13 @@ void AppendChange(std::string& out, std::string_view key, const std::optional<st
 
 }  // namespace
 
-int HelpMode(Run& /*run*/) { return WriteOutput(kHelp); }
+int HelpMode(const Run& /*run*/) { return WriteOutput(kHelp); }
 
-int VersionMode(Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kVersion) + '\n'); }
+int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kVersion) + '\n'); }
 
-int ListingMode(Run& run) { return PrintUsage(run.pszProgram, &g_RcInfo); }
+int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &g_RcInfo); }
 
-int ShowMode(Run& /*run*/) {
+int ShowMode(const Run& /*run*/) {
     const Hidden hidden = HiddenHere();
     std::string out;
     out.reserve(4096);
@@ -173,7 +173,7 @@ int ShowMode(Run& /*run*/) {
     return WriteOutput(out);
 }
 
-int GetMode(Run& run) {
+int GetMode(const Run& run) {
     const std::string_view name = run.cmd.names.front();
     const int i = FindParamByName(name);
     if (i < 0) {
@@ -184,19 +184,19 @@ int GetMode(Run& run) {
     return WriteOutput(ValueOf(i, g_RcInfo.pParams[i]) + '\n');
 }
 
-int JsonMode(Run& run) {
+int JsonMode(const Run& run) {
     const Hidden hidden = HiddenHere();
     std::string out;
     out.reserve(16384);  // the document of the built-in table is about 11 KB
-    out += "{\"printer\":";
+    out += R"({"printer":)";
     AppendJsonString(out, g_RcInfo.szPrinter);
-    out += ",\"model\":";
+    out += R"(,"model":)";
     AppendJsonString(out, g_RcInfo.szModel);
-    out += ",\"capability_file\":";
+    out += R"(,"capability_file":)";
     AppendJsonString(out, FuncFilePath(g_RcInfo.szModel));
-    out += ",\"settings_file\":";
+    out += R"(,"settings_file":)";
     AppendJsonString(out, run.rcPath);
-    out += ",\"options\":[";
+    out += R"(,"options":[)";
     bool bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
@@ -209,7 +209,7 @@ int JsonMode(Run& run) {
     return WriteOutput(out);
 }
 
-int ApplyPairsMode(Run& run) {
+int ApplyPairsMode(const Run& run) {
     Refusal refusal;
     const std::vector<char*>& pairs = run.cmd.pairs;
     if (WalkCommandPairs(static_cast<int>(pairs.size()), pairs.data(), &g_RcInfo, &refusal) == SET_OK) return 0;
@@ -219,7 +219,7 @@ int ApplyPairsMode(Run& run) {
     return nCode;
 }
 
-int ResetMode(Run& run) {
+int ResetMode(const Run& run) {
     std::string_view unknown;
     if (ResetToDefaults(run.cmd.names, &g_RcInfo, &unknown) == SET_OK) return 0;
     const int nCode = Report(ERR_INVALID_OPTION, std::string(unknown).c_str());
@@ -227,7 +227,7 @@ int ResetMode(Run& run) {
     return nCode;
 }
 
-int ReportDryRun(Run& run) {
+int ReportDryRun(const Run& run) {
     std::string out;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];

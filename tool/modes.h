@@ -20,19 +20,19 @@ struct Run {
     StoredValues stored;     // a dry run's stored text of every key
 };
 
-int HelpMode(Run& run);
-int VersionMode(Run& run);
-int ListingMode(Run& run);
-int ShowMode(Run& run);
-int GetMode(Run& run);
-int JsonMode(Run& run);
+int HelpMode(const Run& run);
+int VersionMode(const Run& run);
+int ListingMode(const Run& run);
+int ShowMode(const Run& run);
+int GetMode(const Run& run);
+int JsonMode(const Run& run);
 // The changes of an update and of --reset, made to the settings record.
-int ApplyPairsMode(Run& run);
-int ResetMode(Run& run);
+int ApplyPairsMode(const Run& run);
+int ResetMode(const Run& run);
 
 // What a dry run would change: every key whose written value differs from
 // its stored text, or that the file would only be normalised.
-int ReportDryRun(Run& run);
+int ReportDryRun(const Run& run);
 
 }  // namespace ov
 

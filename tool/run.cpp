@@ -30,7 +30,7 @@ struct Mode {
     ModeId id;
     bool bReadsFiles;  // the capability file and the settings file
     bool bChanges;     // reads under the lock and saves (a dry run neither locks nor saves)
-    int (*handler)(Run&);
+    int (*handler)(const Run&);
 };
 
 constexpr std::array<Mode, 8> kModes = {{

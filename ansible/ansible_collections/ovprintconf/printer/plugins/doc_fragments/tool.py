@@ -1,0 +1,28 @@
+# Copyright: ovprintconf developers
+# Apache License 2.0 (see https://www.apache.org/licenses/LICENSE-2.0)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+
+class ModuleDocFragment(object):
+    # The options every module of this collection has: which tool, which file.
+    DOCUMENTATION = r"""
+options:
+  model:
+    description:
+      - The printer model, as in C(ovprintconf_<model>), for example C(tk201).
+    type: str
+    required: true
+  rcfile:
+    description:
+      - The settings file to use instead of the model's own (the tool's
+        C(-rcfile)).
+    type: path
+  executable:
+    description:
+      - The tool to run. By default C(ovprintconf_<model>) found on the
+        managed host's C(PATH), or else C(ovprintconf) run under that name.
+    type: path
+"""

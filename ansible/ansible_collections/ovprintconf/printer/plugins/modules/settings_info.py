@@ -1,0 +1,78 @@
+#!/usr/bin/python
+# Copyright: ovprintconf developers
+# Apache License 2.0 (see https://www.apache.org/licenses/LICENSE-2.0)
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+---
+module: settings_info
+short_description: Current print settings of one printer model
+version_added: "1.0.0"
+description:
+  - Returns the C(--json) document of C(ovprintconf_<model>) on the managed
+    host, for audits and reports. Reads only, takes no lock, never changes
+    anything.
+extends_documentation_fragment:
+  - ovprintconf.printer.tool
+attributes:
+  check_mode:
+    support: full
+    description: Runs the same in check mode; it changes nothing either way.
+  diff_mode:
+    support: none
+    description: Nothing changes, so there is no diff.
+seealso:
+  - module: ovprintconf.printer.settings
+author:
+  - ovprintconf developers
+"""
+
+EXAMPLES = r"""
+- name: Read the tk201's settings
+  ovprintconf.printer.settings_info:
+    model: tk201
+  register: tk201
+
+- name: Report the media of every host
+  ansible.builtin.debug:
+    msg: "{{ tk201.settings.Media }}"
+"""
+
+RETURN = r"""
+document:
+  description:
+    - The tool's C(--json) document as it printed it, with C(printer), C(model),
+      C(capability_file), C(settings_file) and C(options), one object per
+      option with C(option), C(key), C(kind), C(value), C(default), and
+      C(choices) or C(min) and C(max).
+  returned: success
+  type: dict
+settings:
+  description: Every setting key with its current value.
+  returned: success
+  type: dict
+  sample: {"Media": "Inkjet", "Brightness": 0}
+rc:
+  description: The tool's exit status when it failed.
+  returned: failure
+  type: int
+"""
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
+
+
+def main():
+    module = AnsibleModule(argument_spec=dict(ov.COMMON_OPTIONS), supports_check_mode=True)
+    try:
+        document = ov.Tool(module.params["model"], module.params["rcfile"], module.params["executable"]).document()
+    except ov.ToolError as e:
+        module.fail_json(msg=e.msg, rc=e.rc, stderr=e.stderr)
+    module.exit_json(changed=False, document=document, settings=ov.settings_of(document))
+
+
+if __name__ == "__main__":
+    main()
