@@ -1,8 +1,8 @@
 # Convenience wrapper around CMake.
 #   make demo      the tool's main job on a fresh copy of the sample driver tree
 #   make test      build everything and run every test
-#   make install   install (honours PREFIX, DESTDIR and MODELS)
-#   make package   build a Debian package (reproducible: dated by the last commit)
+#   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
+#   make package   the Debian package with dpkg-buildpackage, checked by lintian
 #   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 #   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
@@ -13,8 +13,8 @@ CMAKE ?= cmake
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-# Models to install an ovprintconf_<model> link for; empty: those found
-# under the driver root when the tree is configured.
+# Models to make an ovprintconf_<model> command for at install; empty: those
+# with a capability file under the driver root when make install runs.
 MODELS ?=
 # The project's own code: analysed, and held to the tidy and format rules.
 SOURCE_DIRS := src_header tool trace
@@ -30,8 +30,7 @@ PREREQS := scripts/prereqs.sh
 
 configure:
 	@$(PREREQS) build
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-		"-DOVPRINTCONF_MODELS=$(MODELS)"
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -53,9 +52,13 @@ demo:
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+	"$(DESTDIR)$(PREFIX)/sbin/update-ovprintconf-models" --prefix "$(PREFIX)" --destdir "$(DESTDIR)" \
+		$(if $(strip $(MODELS)),--models "$(MODELS)")
 
-package: build
-	$(CMAKE) --build $(BUILD) --target deb
+package:
+	@$(PREREQS) package
+	scripts/build_package.sh . $(BUILD)-deb
+	lintian --pedantic --fail-on error,warning $(BUILD)-deb/*.deb
 
 check:
 	@$(PREREQS) test check
@@ -97,4 +100,4 @@ bench:
 	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json $(if $(BENCH_WRITE),--write bench/results.md)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-deb

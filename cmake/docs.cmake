@@ -1,12 +1,16 @@
 # The man page and the bash completion, built with the driver root (and the version) filled in.
 
 set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
-configure_file(man/ovprintconf.1.in man/ovprintconf.1 @ONLY)
+set(PREFIX "${CMAKE_INSTALL_PREFIX}")
 # Installed compressed, as Debian's man pages are.
-add_custom_command(OUTPUT man/ovprintconf.1.gz
-                   COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/man/ovprintconf.1" > "${CMAKE_BINARY_DIR}/man/ovprintconf.1.gz"
-                   DEPENDS "${CMAKE_BINARY_DIR}/man/ovprintconf.1" VERBATIM)
-add_custom_target(manpage ALL DEPENDS man/ovprintconf.1.gz)
+foreach(page ovprintconf.1 update-ovprintconf-models.8)
+  configure_file(man/${page}.in man/${page} @ONLY)
+  add_custom_command(OUTPUT man/${page}.gz
+                     COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/man/${page}" > "${CMAKE_BINARY_DIR}/man/${page}.gz"
+                     DEPENDS "${CMAKE_BINARY_DIR}/man/${page}" VERBATIM)
+  list(APPEND ov_manpages man/${page}.gz)
+endforeach()
+add_custom_target(manpage ALL DEPENDS ${ov_manpages})
 
 add_executable(gen_completion completion/gen_completion.cpp)
 target_link_libraries(gen_completion PRIVATE ovfiletool)

@@ -2,7 +2,13 @@
 # Checks the README's two commands on a really fresh machine: a minimal
 # Debian 12 (apt and make only) in a chroot, where a clone of this
 # repository's HEAD runs `make demo` and then `make test`, installing what
-# they need. Run as root; needs mmdebstrap and the Debian mirror.
+# they need. In the same chroot, the package is built with dpkg-buildpackage
+# and used as a Debian user would: installed without a driver, a driver
+# package installed and removed (the trigger makes and removes the model's
+# commands), the tool purged. Outside it, two package builds of HEAD from
+# clones in two directories, one with a driver under /opt/orvane and one
+# without, must give the same bytes. Run as root; needs mmdebstrap, unshare
+# and the Debian mirror.
 # usage: fresh_debian_check.sh [WORK_DIR]
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -51,4 +57,30 @@ echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
   bash -c 'cd /src && make test' >"$work/test.log" 2>&1 || { tail -n 100 "$work/test.log"; exit 1; }
 grep -E 'tests passed|tests failed' "$work/test.log"
-echo "fresh Debian 12: make demo and make test pass"
+
+echo "== the package, as a Debian user meets it"
+cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+  bash /tmp/package_user_check.sh /src >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; exit 1; }
+tail -n 6 "$work/package.log"
+
+echo "== two package builds, two directories, with and without a driver"
+for side in with without; do
+  git clone --quiet --no-hardlinks "$repo" "$work/clone-$side"
+done
+mkdir -p "$work/driver"
+cp -r "$repo/examples/opt/orvane" "$work/driver/orvane"
+# Each build sees its own /opt in a mount namespace of its own; the host's
+# /opt is left as it is.
+unshare --mount --propagation private bash -c '
+  mount -t tmpfs tmpfs /opt && mkdir /opt/orvane && mount --bind "$1/driver/orvane" /opt/orvane &&
+  ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && make -C "$1/clone-with" package' _ "$work" \
+  >"$work/with.log" 2>&1 || { tail -n 30 "$work/with.log"; exit 1; }
+unshare --mount --propagation private bash -c '
+  mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && make -C "$1/clone-without" package' _ "$work" \
+  >"$work/without.log" 2>&1 || { tail -n 30 "$work/without.log"; exit 1; }
+with=$(ls "$work"/clone-with/build-deb/ovprintconf_*.deb)
+without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
+cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
+echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
+echo "fresh Debian 12: make demo, make test and the package pass"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed: installs
 # the missing ones when run as root, and otherwise names the command to run.
-# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, fresh)
+# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, package, fresh)
 set -euo pipefail
 
 packages=()
@@ -9,10 +9,11 @@ for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
-                     ansible-core python3 lintian) ;;
+                     ansible-core python3 lintian debhelper dpkg-dev binutils) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
+    package) packages+=(dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
   esac

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# make package: the Debian package, built the Debian way (dpkg-buildpackage
+# -us -uc -b) from a copy of the tracked files, so that its outputs land in
+# OUT_DIR and not beside the repository. Reproducible: SOURCE_DATE_EPOCH
+# comes from debian/changelog, and no step reads the build machine's driver
+# root. Prints the package's path.
+# usage: build_package.sh SOURCE_DIR OUT_DIR
+set -euo pipefail
+src=$(cd "$1" && pwd) out=$2
+version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+tree="$out/ovprintconf-$version"
+rm -rf "$out"
+mkdir -p "$tree"
+out=$(cd "$out" && pwd)
+git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$tree")
+(cd "$tree" && dpkg-buildpackage -us -uc -b >"$out/build.log" 2>&1) || { tail -n 50 "$out/build.log"; exit 1; }
+ls "$out"/ovprintconf_"$version"_*.deb
