@@ -25,6 +25,11 @@ import time
 BUDGET_INSTR_TRUE = {"full update run": 1.0, "normalise run": 1.0, "get mode": 1.0, "dry-run mode": 1.0,
                      "listing": 1.5, "show mode": 1.5, "json mode": 1.5}
 BUDGET_INSTR_GIT = 0.5
+# The binary of the Debian package loads the C library dynamically: the
+# loader and the C library's start-up alone cost about as much as /bin/true
+# (which pays them too), a third of git config, before the tool runs. Its
+# budget is against /bin/true; its ratio to git is reported.
+BUDGET_PACKAGED_TRUE = 2.0
 BUDGET_WALL_TRUE = 1.3
 BUDGET_RSS_TRUE = 1.5
 SCALE_LOW, SCALE_HIGH = 8.0, 12.0
@@ -52,6 +57,10 @@ def prepare_work(args):
     bindir = os.path.join(args.work, "bin")
     os.makedirs(bindir)
     os.symlink(args.tool, os.path.join(bindir, "ovprintconf_tk201"))
+    packaged_dir = os.path.join(args.work, "packaged")
+    os.makedirs(packaged_dir)
+    packaged = os.path.join(packaged_dir, "ovprintconf_tk201")
+    os.symlink(args.packaged, packaged)
     # A git config file comparable to the settings file: one section, 28 keys.
     gitconfig = os.path.join(args.work, "gitconfig")
     with open(gitconfig, "w") as f:
@@ -71,6 +80,7 @@ def prepare_work(args):
         ("get mode", [tool, "--get", "-md"]),
         ("json mode", [tool, "--json"]),
         ("dry-run mode", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
+        ("packaged update run", [packaged, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
     ]
 
@@ -267,9 +277,15 @@ def main():
         (f"{mode} instructions {instr[mode] / instr[g]:.2f} × git config (≤ {BUDGET_INSTR_GIT})",
          instr[mode] <= BUDGET_INSTR_GIT * instr[g])
         for mode in BUDGET_INSTR_TRUE
+    ] + [
+        (f"packaged update run instructions {instr['packaged update run'] / instr[t]:.2f} × true "
+         f"(≤ {BUDGET_PACKAGED_TRUE})", instr["packaged update run"] <= BUDGET_PACKAGED_TRUE * instr[t]),
     ] + checks
+    p = "packaged update run"
+    notes = [f"{p} instructions {instr[p] / instr[g]:.2f} × git config (reported, not a budget)"]
     lines += ["", "## Budget", ""]
     lines += ["- %s %s" % ("✓" if ok else "✗ FAILS:", text) for text, ok in checks]
+    lines += ["- ℹ %s" % text for text in notes]
     table = "\n".join(lines) + "\n"
     print(table)
     if args.write:

@@ -12,6 +12,11 @@ tree="$out/ovprintconf-$version"
 rm -rf "$out"
 mkdir -p "$tree"
 out=$(cd "$out" && pwd)
-git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$tree")
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$src" ls-files -z | (cd "$src" && xargs -0 cp --parents -t "$tree")
+else
+  # An unpacked source tree: everything but build trees.
+  (cd "$src" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' ! -name '.git' -exec cp -r -t "$tree" {} +)
+fi
 (cd "$tree" && dpkg-buildpackage -us -uc -b >"$out/build.log" 2>&1) || { tail -n 50 "$out/build.log"; exit 1; }
 ls "$out"/ovprintconf_"$version"_*.deb

@@ -9,7 +9,7 @@ for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
-                     ansible-core python3 lintian debhelper dpkg-dev binutils) ;;
+                     ansible-core python3 lintian debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;

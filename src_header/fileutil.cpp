@@ -52,22 +52,6 @@ UniqueFd OpenRegularFd(const char* pszPath) noexcept {
     return fd;
 }
 
-FilePtr StreamOf(const UniqueFd& fd) noexcept {
-    UniqueFd copy(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
-    if (!copy) return nullptr;
-    FilePtr fp(::fdopen(copy.Get(), "r"));
-    if (fp) (void)copy.Release();  // the stream owns it now
-    return fp;
-}
-
-FilePtr OpenRegularFile(const char* pszPath) noexcept {
-    UniqueFd fd = OpenRegularFd(pszPath);
-    if (!fd) return nullptr;
-    FilePtr fp(::fdopen(fd.Get(), "r"));
-    if (fp) (void)fd.Release();  // the stream owns it now
-    return fp;
-}
-
 FilePtr StreamOfBytes(std::string_view bytes) noexcept {
     // fmemopen of an empty buffer is not portable: that reads /dev/null.
     if (bytes.empty()) return FilePtr(std::fopen("/dev/null", "re"));
@@ -142,11 +126,19 @@ void RemoveIfAbandoned(int dirFd, const char* pszName) noexcept {
 }
 
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
-    DIR* const pDir = ::opendir(dir.c_str());
-    if (pDir == nullptr) return;  // the creation will show a real problem
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(pDir, ::closedir);
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        if (IsScratchNameFor(pEntry->d_name, base)) RemoveIfAbandoned(::dirfd(pDir), pEntry->d_name);
+    // Read with getdents64 into a buffer on the stack: every save looks, and
+    // opendir would allocate 32 KB for a directory of a few names.
+    const UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd) return;  // the creation will show a real problem
+    alignas(dirent64) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::getdents64(dirFd.Get(), buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* pEntry = reinterpret_cast<const dirent64*>(buf + at);
+            if (IsScratchNameFor(pEntry->d_name, base)) RemoveIfAbandoned(dirFd.Get(), pEntry->d_name);
+            at += pEntry->d_reclen;
+        }
     }
 }
 

@@ -51,13 +51,6 @@ std::string DirectoryOf(const std::string& path);
 // with errno set.
 UniqueFd OpenRegularFd(const char* pszPath) noexcept;
 
-// The same as a stream. Null on failure.
-FilePtr OpenRegularFile(const char* pszPath) noexcept;
-
-// A read stream of its own over fd's open file; fd stays open. Null on
-// failure.
-FilePtr StreamOf(const UniqueFd& fd) noexcept;
-
 // The bytes (NUL bytes included) as a read-only stream; they must outlive
 // it. Null on failure.
 FilePtr StreamOfBytes(std::string_view bytes) noexcept;

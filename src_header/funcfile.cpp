@@ -79,11 +79,13 @@ void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue) {
 
 namespace ov {
 
-bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
-    OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
+namespace {
+
+bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
+    OV_ASSERT(pRcInfo != nullptr);
     char szValue[RC_LINE_SIZE];
     bool bInSection = false;
-    ForEachLine(fp, [&](const char* pszLine) -> int {
+    ForEachLine(reader, [&](const char* pszLine) -> int {
         if (pszLine[0] == '[') {
             bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
             if (bInSection) DebugTrace("Section OK :%s\n", pszLine);
@@ -103,18 +105,27 @@ bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
             });
         return 0;
     });
-    return std::ferror(fp) == 0;
+    return !reader.Failed();
+}
+
+}  // namespace
+
+bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
+    OV_ASSERT(fp != nullptr);
+    LineReader reader(fp);
+    return LoadFuncLines(reader, pRcInfo);
 }
 
 }  // namespace ov
 
 int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
-    const ov::FilePtr fp = ov::OpenRegularFile(pszPath);
-    if (!fp) return ov::Report(ERR_OPEN_FILE, pszPath);
+    const ov::UniqueFd fd = ov::OpenRegularFd(pszPath);
+    if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
     DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
     // A read error must not pass for the end of the file: the permissions
     // read so far are not the model's.
-    if (!ov::LoadFuncStream(fp.get(), pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
+    ov::LineReader reader(fd.Get());
+    if (!ov::LoadFuncLines(reader, pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
     return 0;
 }

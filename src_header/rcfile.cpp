@@ -43,11 +43,13 @@ std::string_view HeaderName(const char* pszLine) {
 
 }  // namespace
 
-int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
-    OV_ASSERT(fp != nullptr && pRcInfo != nullptr);
+namespace {
+
+int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
+    OV_ASSERT(pRcInfo != nullptr);
     char szValue[RC_LINE_SIZE];
     bool bHeaderSeen = false;
-    const int nResult = ForEachLine(fp, [&](const char* pszLine) -> int {
+    const int nResult = ForEachLine(reader, [&](const char* pszLine) -> int {
         if (pszLine[0] == '[') {
             const std::string_view name = HeaderName(pszLine);
             if (bHeaderSeen || name.empty() || name.size() >= RC_NAME_SIZE) return ERR_PRINTER_NAME;
@@ -66,8 +68,22 @@ int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* p
     });
     if (nResult != 0) return ov::Report(static_cast<unsigned>(nResult), nullptr);
     // A read error is not the end of the file: settings would be lost.
-    if (std::ferror(fp)) return ov::Report(ERR_OPEN_FILE, pszPath);
+    if (reader.Failed()) return ov::Report(ERR_OPEN_FILE, pszPath);
     return 0;
+}
+
+}  // namespace
+
+int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
+    OV_ASSERT(fp != nullptr);
+    LineReader reader(fp);
+    return LoadRcLines(reader, pszPath, pRcInfo, pStored);
+}
+
+int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
+    OV_ASSERT(fd >= 0);
+    LineReader reader(fd);
+    return LoadRcLines(reader, pszPath, pRcInfo, pStored);
 }
 
 void StoredValues::Note(int nIndex, const char* pszLine, const char* pszValue) {
@@ -112,9 +128,9 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
 
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
-    const ov::FilePtr fp = ov::OpenRegularFile(pszPath);
-    if (!fp) return ov::Report(ERR_OPEN_FILE, pszPath);
-    return ov::LoadRcStream(fp.get(), pszPath, pRcInfo);
+    const ov::UniqueFd fd = ov::OpenRegularFd(pszPath);
+    if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
+    return ov::LoadRcFd(fd.Get(), pszPath, pRcInfo);
 }
 
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) { return ov::SaveRcFile(pszPath, pRcInfo, nullptr); }

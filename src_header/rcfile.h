@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/lines.h"
 #include "src_header/ovfiletool.h"
 
 namespace ov {
@@ -21,9 +22,11 @@ struct StoredValues {
     void Note(int nIndex, const char* pszLine, const char* pszValue);
 };
 
-// LoadRcFile on an open stream; pszPath only names the file in reports.
-// With pStored, also notes the stored text of every key.
+// LoadRcFile on an open stream, or on a descriptor open for reading from
+// where it stands; pszPath only names the file in reports. With pStored,
+// also notes the stored text of every key.
 int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
+int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
 
 // Why a save failed, for the tool's hints.
 struct SaveFailure {

@@ -1,7 +1,10 @@
 // The line input rules both readers share, on streams.
+#include "src_header/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,41 @@ TEST(ReadLine, DropsOneCarriageReturnThatEndsTheText) {
     for (const auto& [text, lines] : cases) EXPECT_EQ(ReadAllLines(text), lines);
     // A piece of a long line ends where the piece ends.
     EXPECT_EQ(ReadAllLines(std::string(1022, 'x') + "\r\n"), (std::vector<std::string>{std::string(1022, 'x'), ""}));
+}
+
+// The block reader gives exactly the lines of ReadLine and RemoveBlanks,
+// also across its block boundaries and in pieces of long lines.
+TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
+    std::mt19937 random(1217);
+    const std::string alphabet = std::string("ab =\t\r\n#{}", 11) + std::string(1, '\0');
+    std::vector<std::string> inputs = {"",
+                                       "a",
+                                       "\n",
+                                       " a \r\n",
+                                       std::string(1022, 'x') + "\r\n",
+                                       std::string(1023, 'y') + "\nz",
+                                       std::string(40000, ' ') + "q\n"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t size = random() % (round % 10 == 0 ? 50000 : 3000);
+        while (text.size() < size) {
+            // Runs of one character, so that long lines and blank runs occur.
+            text.append(1 + random() % (random() % 8 == 0 ? 1500 : 6), alphabet[random() % alphabet.size()]);
+        }
+        inputs.push_back(text);
+    }
+    for (const std::string& text : inputs) {
+        std::vector<std::string> expected;
+        for (std::string line : ReadAllLines(text)) {
+            RemoveBlanks(line.data());
+            expected.emplace_back(line.c_str());
+        }
+        const ov::FilePtr fp = ov::StreamOfBytes(text);
+        ov::LineReader reader(fp.get());
+        std::vector<std::string> lines;
+        while (const char* pszLine = reader.Next()) lines.emplace_back(pszLine);
+        ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
+    }
 }
 
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,6 +36,9 @@ struct Row {
     std::vector<std::string> hints;  // text each hint line must hold, in order
     std::function<void(const ScratchModel&)> prepare = nullptr;
 };
+
+// Test names and failures show a row by its name.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
     return ovtest::ReplaceAll(

@@ -116,9 +116,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
         if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
         return ReportFileError(run.rcPath, errno);
     }
-    const FilePtr fp = StreamOf(run.settings);
-    if (!fp) return ReportFileError(run.rcPath, errno);
-    return LoadRcStream(fp.get(), run.rcPath.c_str(), &g_RcInfo, bNoteStored ? &run.stored : nullptr);
+    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &g_RcInfo, bNoteStored ? &run.stored : nullptr);
 }
 
 // Reads the settings of a run that changes them under the file's lock, from
@@ -134,9 +132,7 @@ int ReadLocked(Run& run, SettingsLock& lock) {
     case SettingsLock::Result::kUnlocked:
         break;
     }
-    const FilePtr fp = StreamOf(lock.Fd());
-    if (!fp) return ReportFileError(run.rcPath, errno);
-    return LoadRcStream(fp.get(), run.rcPath.c_str(), &g_RcInfo);
+    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &g_RcInfo);
 }
 
 int Save(const Run& run) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "src_header/fileutil.h"
 
@@ -41,15 +42,17 @@ bool NoLockingHere(int nErrno) { return nErrno == ENOLCK || nErrno == EOPNOTSUPP
 SettingsLock::Result SettingsLock::Acquire(const std::string& path, int nTimeoutMs,
                                            const std::function<void()>& onWaiting) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::milliseconds(nTimeoutMs);
+    // The clock starts at the first wait: a lock that is free (nearly always)
+    // costs no reading of it.
+    std::optional<Clock::time_point> start;
     bool bToldWaiting = onWaiting == nullptr;
     timespec pause{0, 1'000'000};
     for (;;) {
         const auto wait = [&] {
             const Clock::time_point now = Clock::now();
-            if (now >= deadline) return false;
-            if (!bToldWaiting && now - start >= std::chrono::seconds(1)) {
+            if (!start) start = now;
+            if (now >= *start + std::chrono::milliseconds(nTimeoutMs)) return false;
+            if (!bToldWaiting && now - *start >= std::chrono::seconds(1)) {
                 bToldWaiting = true;
                 onWaiting();
             }
