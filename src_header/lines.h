@@ -17,8 +17,12 @@ namespace ov {
 // file instead of a call per line, and one pass over each byte.
 class LineReader {
 public:
+    // The buffers are written before they are read (Fill, Next): left
+    // uninitialised rather than cleared, 17 KB for every file.
+    // cppcheck-suppress uninitMemberVar
     explicit LineReader(FILE* fp) noexcept : m_fp(fp) {}
     // Straight from a descriptor: the tool's readers need no stream.
+    // cppcheck-suppress uninitMemberVar
     explicit LineReader(int fd) noexcept : m_fd(fd) {}
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
