@@ -55,7 +55,10 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
 tail -n 5 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c 'cd /src && make test' >"$work/test.log" 2>&1 || { tail -n 100 "$work/test.log"; exit 1; }
+  bash -c 'cd /src && make test' >"$work/test.log" 2>&1 || {
+  grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/test.log" || tail -n 100 "$work/test.log"
+  exit 1
+}
 grep -E 'tests passed|tests failed' "$work/test.log"
 
 echo "== the package, as a Debian user meets it"

@@ -9,11 +9,11 @@ for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
-                     ansible-core python3 lintian debhelper dpkg-dev binutils git) ;;
+                     ansible-core python3 lintian build-essential debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
-    package) packages+=(dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
+    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
   esac
