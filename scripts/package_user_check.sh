@@ -37,7 +37,9 @@ cat "$work/dpkg.log"
 [[ $(readlink /usr/bin/ovprintconf_tk201) == ovprintconf ]] || fail "no ovprintconf_tk201 after the driver came"
 ovprintconf_tk201 -md Inkjet || fail "ovprintconf_tk201 -md Inkjet"
 grep -qx 'Media=Inkjet' /opt/orvane/tk201/bin/inf/ovtk201rc || fail "the setting did not change"
-[[ $(man -w ovprintconf_tk201) == /usr/share/man/man1/ovprintconf_tk201.1.gz ]] || fail "man ovprintconf_tk201"
+# man finds the page under the model's name (and names the file the link leads to).
+[[ $(man -w ovprintconf_tk201) == /usr/share/man/man1/ovprintconf.1.gz ]] || fail "man -w ovprintconf_tk201"
+MANWIDTH=80 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "update-ovprintconf-models" || fail "man ovprintconf_tk201"
 [[ $(readlink /usr/share/bash-completion/completions/ovprintconf_tk201) == ovprintconf ]] || fail "completion link"
 
 echo "-- the driver package removed"
