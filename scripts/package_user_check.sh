@@ -52,8 +52,10 @@ dpkg --purge ovprintconf >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail 
 while IFS= read -r f; do
   [[ -d $f || ! -e $f ]] || fail "left after purge: $f"
 done <"$work/files"
-left=$(find / -xdev \( -path /proc -o -path "$src" -o -path "$work" -o -path /root -o -path /tmp \) -prune -o \
-  -name '*ovprintconf*' -print 2>/dev/null || true)
+# /var/cache/man holds man-db's formatted copy of the page read above; man-db
+# keeps and expires its cache for every package alike.
+left=$(find / -xdev \( -path /proc -o -path "$src" -o -path "$work" -o -path /root -o -path /tmp \
+  -o -path /var/cache/man \) -prune -o -name '*ovprintconf*' -print 2>/dev/null || true)
 [[ -z $left ]] || fail "left after purge: $left"
 ! grep -rqs ovprintconf /var/lib/dpkg/triggers || fail "trigger interest left after purge"
 rm -rf "$work"
