@@ -186,7 +186,10 @@ def scale(args):
             times.setdefault((kind, label), []).append(float(r.stdout))
     for kind, label, size, path in inputs:
         rss = peak_rss_kib(args.peak_rss, [args.scale, kind, path], {}, args.data)
-        rows[(kind, label)] = (min(times[(kind, label)]), rss)
+        # Linearity is judged on instructions, which do not depend on what
+        # the caches hold: 10 MB can stay in a cache where 100 MB cannot.
+        instr = instructions([args.scale, kind, path], {}, args.data)
+        rows[(kind, label)] = (min(times[(kind, label)]), rss, instr)
     return rows
 
 
@@ -252,14 +255,16 @@ def main():
     for kind in ("rc", "func"):
         previous = None
         for label, _ in SIZES:
-            secs, kib = scale_rows[(kind, label)]
+            secs, kib, count = scale_rows[(kind, label)]
             factor = "" if previous is None else "%.1f" % (secs / previous)
             if previous is not None and label != "1 MB":
-                checks.append((f"{kind} reader {label}: {secs / previous:.1f} × the time of a tenth of it",
-                               SCALE_LOW <= secs / previous <= SCALE_HIGH))
+                ratio = count / previous_count
+                checks.append((f"{kind} reader {label}: {ratio:.1f} × the instructions of a tenth of it",
+                               SCALE_LOW <= ratio <= SCALE_HIGH))
             lines.append("| %s | %s | %.6f | %s | %d |" % (
                 "settings" if kind == "rc" else "capability", label, secs, factor, kib))
             previous = secs
+            previous_count = count
         grow = scale_rows[(kind, "100 MB")][1] - scale_rows[(kind, "1 KB")][1]
         checks.append((f"{kind} reader peak RSS at 100 MB is {grow:+d} KiB from 1 KB", grow <= RSS_FLAT_KIB))
 
