@@ -9,8 +9,11 @@ mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 links() { (cd "$1" && ls -1 ovprintconf_* 2>/dev/null | tr '\n' ' '); }
 
-# A copy of the sample tree: this test adds and removes models in it.
-root="$work/orvane"
+# A copy of the sample tree: this test adds and removes models in it. Under
+# a short path, as /opt/orvane is: the man page prints the root in its text.
+short=$(mktemp -d /tmp/ovinst.XXXXXX)
+trap 'rm -rf "$short"' EXIT
+root="$short/orvane"
 cp -r "$src/examples/opt/orvane" "$root"
 cmake -S "$src" -B "$work/build" -DOVPRINTCONF_TESTS=OFF -DOVPRINTCONF_DRIVER_ROOT="$root" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -35,7 +38,7 @@ done
 status=0
 "$prefix/bin/ovprintconf" -md Plain >"$work/out" 2>&1 || status=$?
 [[ $status == 1 && $(cat "$work/out") == "No printer!" ]] || fail "bare ovprintconf: $status"
-MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "$root/model/bin/inf/ovmodelfunc" ||
+MANPATH="$prefix/share/man" MANWIDTH=400 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "$root/model/bin/inf/ovmodelfunc" ||
     fail "man ovprintconf_tk201 does not show the driver root"
 for page in man1/ovprintconf.1.gz man8/update-ovprintconf-models.8.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
