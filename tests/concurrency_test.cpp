@@ -175,7 +175,7 @@ protected:
     }
     void RunWriters(Tracing tracing, const std::function<void()>& beside = nullptr) {
         const std::vector<Owner> owners = Owners(16);
-        const std::vector<pid_t> writers = StartWriters(model, owners, 6, nullptr, tracing);
+        const std::vector<pid_t> writers = StartWriters(model, owners, 50, nullptr, tracing);
         pid_t other = -1;
         if (beside) {
             other = ::fork();
@@ -190,6 +190,7 @@ protected:
             ::kill(other, SIGKILL);
             ovtest::WaitFor(other);
         }
+        RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
         EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
         EXPECT_EQ(poll.statuses, std::vector<int>(writers.size(), 0));
         EXPECT_TRUE(ovtest::IsNormalisedRc(model.ReadRc(), model.Name()));

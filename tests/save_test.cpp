@@ -89,6 +89,7 @@ TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndBothSucceed) {
     ::usleep(300000);
     const pid_t b = ovtest::Spawn(Unlocked(logB, {"-e", "inject=write:delay_enter=2000000"}, {"-cont", "3"}));
     const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {a, b});
+    RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
     EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
     EXPECT_EQ(poll.statuses, (std::vector<int>{0, 0}));
 
