@@ -109,6 +109,22 @@ bool HasRoomForSuffix(std::string_view base) {
     return base.size() + kScratchSuffix.size() + 1 + kRandomChars.size() <= NAME_MAX;
 }
 
+// Whether name, in the directory of a file called base, is a scratch file
+// some replacement of that file may have left.
+bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept {
+    if (!HasRoomForSuffix(base)) {
+        // Long names share the short scratch name of their directory.
+        return name.size() == kShortPrefix.size() + kRandomChars.size() && name.starts_with(kShortPrefix) &&
+               IsRandomPart(name.substr(kShortPrefix.size()));
+    }
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    if (!name.starts_with(kScratchSuffix)) return false;
+    name.remove_prefix(kScratchSuffix.size());
+    // The fixed name of older versions, or ours with its random part.
+    return name.empty() || (name.starts_with('.') && IsRandomPart(name.substr(1)));
+}
+
 // Removes the leftover at dirFd/name if no live replacement owns it: its
 // flock can be taken at once. A leftover this user cannot open, lock or
 // remove stays.
@@ -143,20 +159,6 @@ void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) 
 }
 
 }  // namespace
-
-bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept {
-    if (!HasRoomForSuffix(base)) {
-        // Long names share the short scratch name of their directory.
-        return name.size() == kShortPrefix.size() + kRandomChars.size() && name.starts_with(kShortPrefix) &&
-               IsRandomPart(name.substr(kShortPrefix.size()));
-    }
-    if (!name.starts_with(base)) return false;
-    name.remove_prefix(base.size());
-    if (!name.starts_with(kScratchSuffix)) return false;
-    name.remove_prefix(kScratchSuffix.size());
-    // The fixed name of older versions, or ours with its random part.
-    return name.empty() || (name.starts_with('.') && IsRandomPart(name.substr(1)));
-}
 
 FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
 

@@ -125,9 +125,6 @@ public:
     // times, and after Commit(); errno is kept.
     void Rollback() noexcept;
 
-    // The scratch file's name while there is one (for tests).
-    const std::string& ScratchPath() const noexcept { return m_scratch; }
-
 private:
     enum class State { kNew, kCreated, kWritten, kDone };
     // Removes a scratch file that failed before it was handed out; false.
@@ -141,10 +138,6 @@ private:
     UniqueFd m_lock;  // a second descriptor holding the flock until the end
     State m_state = State::kNew;
 };
-
-// Whether name, in the directory of a file called base, is a scratch file
-// some replacement of that file may have left.
-bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept;
 
 }  // namespace ov
 

@@ -25,8 +25,6 @@ void AppendNumber(std::string& out, int n) {
     out.append(buf, result.ptr);
 }
 
-constexpr std::string_view kResolutionKey = "OVResolution";
-
 void AppendLine(std::string& out, std::string_view key, std::string_view value) {
     out += key;
     out += '=';

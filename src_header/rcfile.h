@@ -37,6 +37,10 @@ struct SaveFailure {
 // SaveRcFile, telling the caller why it failed.
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure);
 
+// The key of the line derived from the resolution entry, written before it
+// and never read back.
+inline constexpr std::string_view kResolutionKey = "OVResolution";
+
 // The value of the derived "OVResolution" line written before the
 // resolution entry (which must have a current choice).
 std::string_view ResolutionLineValue(const RcParam& resolution);

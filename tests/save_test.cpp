@@ -59,6 +59,17 @@ double RenameTime(const std::string& log, const std::string& rc) {
     return 0;
 }
 
+// The default settings of printer in a file owned by nobody, in a new
+// sticky directory dir (mode 1777, as /tmp): its path.
+std::string NobodysFileInStickyDirectory(const std::string& dir, const std::string& printer) {
+    EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    EXPECT_EQ(::chmod(dir.c_str(), 01777), 0);
+    const std::string rc = dir + "/rc";
+    WriteFile(rc, DefaultRc(printer));
+    EXPECT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+    return rc;
+}
+
 class Saves : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,11 +166,7 @@ TEST_F(Saves, AbandonedLeftoversGoAndOtherNamesStay) {
 TEST_F(Saves, AnotherUsersLeftoverInAStickyDirectoryStaysAndTheSaveSucceeds) {
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     const std::string dir = model.Scratch() / "shared";
-    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
-    const std::string rc = dir + "/rc";
-    WriteFile(rc, DefaultRc(model.Name()));
-    ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+    const std::string rc = NobodysFileInStickyDirectory(dir, model.Name());
     // root's abandoned leftover: nobody may lock it but not remove it.
     const std::string leftover = rc + ".ovprintconf-new.Ab3xZ9";
     WriteFile(leftover, "half");
@@ -174,11 +181,7 @@ TEST_F(Saves, AnotherUsersLeftoverInAStickyDirectoryStaysAndTheSaveSucceeds) {
 TEST_F(Saves, RootKeepsTheOwnerOfAnotherUsersFile) {
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     const std::string dir = model.Scratch() / "shared";
-    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
-    const std::string rc = dir + "/rc";
-    WriteFile(rc, DefaultRc(model.Name()));
-    ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+    const std::string rc = NobodysFileInStickyDirectory(dir, model.Name());
 
     const RunResult root = model.Run({"-md", "Inkjet", "-rcfile", rc});
     EXPECT_EQ(root.status, 0) << root.err;

@@ -231,7 +231,7 @@ int ReportDryRun(const Run& run) {
     std::string out;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
-        if (i == kResolutionIndex) AppendChange(out, "OVResolution", run.stored.resolution, ResolutionLineValue(param));
+        if (i == kResolutionIndex) AppendChange(out, kResolutionKey, run.stored.resolution, ResolutionLineValue(param));
         AppendChange(out, param.pszName, run.stored.entries[static_cast<std::size_t>(i)], ValueOf(i, param));
     }
     if (!out.empty()) return WriteOutput(out);
