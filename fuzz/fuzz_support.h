@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/paramtable.h"
 #include "src_header/rcfile.h"
 

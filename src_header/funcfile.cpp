@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"

@@ -164,12 +164,13 @@ void RemoveBlanks(char* pszLine);
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* Replaces the settings file at pszPath with the record in normalised form,
- * in one step, with permission bits 0666: at every instant pszPath names a
- * complete file, old or new, even when saves are not serialised; a killed
- * save leaves at most its own scratch file beside it, never read as
+ * in one step. The new file keeps the owner, group and permission bits of
+ * the file it replaces (0666 when there is none): at every instant pszPath
+ * names a complete file, old or new, even when saves are not serialised; a
+ * killed save leaves at most its own scratch file beside it, never read as
  * settings. The whole guarantee is stated with ov::FileReplacement in
- * fileutil.h. A symbolic link at pszPath is replaced by a regular file; its
- * target is not written.
+ * replacement.h. A symbolic link at pszPath is replaced by a regular file;
+ * its target is not written.
  *
  * Returns 0, or ERR_OPEN_FILE after reporting it with pszPath as subject;
  * on failure the file at pszPath is untouched (same bytes, same inode) and

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
+#include "src_header/replacement.h"
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
@@ -133,14 +134,24 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
 
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) { return ov::SaveRcFile(pszPath, pRcInfo, nullptr); }
 
-int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure) {
+int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure, const struct stat* pRead) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = FormatRcFile(pRcInfo);
     // The driver's other programs, run as other users, read and write the
-    // file without our lock: it changes in one step and is always 0666.
-    FileReplacement replacement(pszPath);
+    // file without our lock: it changes in one step, and keeps its owner
+    // and permission bits (the driver ships it 0666).
+    FileReplacement replacement(pszPath, pRead);
     const bool bCreated = replacement.Create();
-    if (bCreated && replacement.Write(content, 0666) && replacement.Commit()) return 0;
+    if (bCreated && replacement.Write(content, 0666)) {
+        switch (replacement.Commit()) {
+        case FileReplacement::Outcome::kDone:
+            return 0;
+        case FileReplacement::Outcome::kReplaced:
+            return kSaveReplaced;
+        case FileReplacement::Outcome::kFailed:
+            break;
+        }
+    }
     if (pFailure != nullptr) *pFailure = {errno, !bCreated};
     return Report(ERR_OPEN_FILE, pszPath);
 }

@@ -3,6 +3,8 @@
 #ifndef OVPRINTCONF_RCFILE_H
 #define OVPRINTCONF_RCFILE_H
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -34,8 +36,12 @@ struct SaveFailure {
     bool bCreating = false;  // the scratch file could not be made
 };
 
-// SaveRcFile, telling the caller why it failed.
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure);
+// SaveRcFile, telling the caller why it failed. With pRead (the status of
+// the file the record was read from), the save never renames over another
+// file: when the path no longer names that one, it changes nothing, reports
+// nothing and returns kSaveReplaced, for the caller to read and apply again.
+inline constexpr int kSaveReplaced = -1;
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure, const struct stat* pRead = nullptr);
 
 // The key of the line derived from the resolution entry, written before it
 // and never read back.

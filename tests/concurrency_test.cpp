@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,16 +99,58 @@ bool RenamedIntoPlace(const std::string& log, const std::string& rc) {
     return false;
 }
 
-// Starts one process per owner that runs its updates; returns their pids.
 enum class Tracing { kNone, kRenames, kRenamesWithoutLocking };
 
+// What a writer process records, in memory shared with the test, of its
+// last run that ended 0.
+struct WriterRecord {
+    std::atomic<int> lastOkRun{-1};
+    std::atomic<std::int64_t> lastOkStart{0};  // steady clock, in nanoseconds
+};
+
+std::int64_t SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Records of count writers in memory their processes share with the test.
+class SharedRecords {
+public:
+    explicit SharedRecords(std::size_t count) : m_size(sizeof(WriterRecord) * count) {
+        void* p = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(p, MAP_FAILED);
+        m_records = static_cast<WriterRecord*>(p);
+        for (std::size_t i = 0; i < count; ++i) new (&m_records[i]) WriterRecord;
+    }
+    ~SharedRecords() { ::munmap(m_records, m_size); }
+    SharedRecords(const SharedRecords&) = delete;
+    SharedRecords& operator=(const SharedRecords&) = delete;
+    WriterRecord& operator[](std::size_t i) const { return m_records[i]; }
+
+private:
+    std::size_t m_size;
+    WriterRecord* m_records = nullptr;
+};
+
+struct WriterOptions {
+    std::function<void()> inChild;  // runs in each run's process before exec
+    Tracing tracing = Tracing::kNone;
+    bool busyAllowed = false;          // a run may end 13, with the busy message
+    const SharedRecords* pRecords = nullptr;  // where each writer records its last run that ended 0
+};
+
+// The value owner sets in its run number run.
+const std::string& ValueOfRun(const Owner& owner, int run) { return run % 2 == 0 ? owner.first : owner.second; }
+
 // Starts one process per owner that runs its updates; returns their pids.
-// When traced, a run that ends 0 must have renamed its file into place;
-// without locking, flock fails in every run as on a file system that has
-// none.
+// A process ends 1 when one of its runs failed; what each failed run said
+// is in writer-<k>.failures in the model's scratch directory. When traced,
+// a run that ends 0 must have renamed its file into place; without
+// locking, flock fails in every run as on a file system that has none.
 std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Owner>& owners, int runs,
-                                const std::function<void()>& inChild = nullptr, Tracing tracing = Tracing::kNone) {
+                                const WriterOptions& options = {}) {
     std::vector<pid_t> children;
+    const std::string busy = "Error: " + model.RcPath() + " :settings file is locked by another run !!\n";
     for (std::size_t k = 0; k < owners.size(); ++k) {
         const Owner& owner = owners[k];
         const pid_t pid = ::fork();
@@ -113,21 +158,38 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
         if (pid == 0) {
             const std::string log = model.Scratch() / ("writer-" + std::to_string(k) + ".log");
             std::vector<std::string> prefix;
-            if (tracing != Tracing::kNone) prefix = {"strace", "-qq", "-o", log, "-e", "trace=flock,rename"};
-            if (tracing == Tracing::kRenamesWithoutLocking)
+            if (options.tracing != Tracing::kNone) prefix = {"strace", "-qq", "-o", log, "-e", "trace=flock,rename"};
+            if (options.tracing == Tracing::kRenamesWithoutLocking)
                 prefix.insert(prefix.end(), {"-e", "inject=flock:error=ENOLCK"});
-            int failures = 0;
+            std::string failures;
             for (int run = 0; run < runs; ++run) {
-                const std::string& value = run % 2 == 0 ? owner.first : owner.second;
-                const RunResult r = model.Run({owner.option, value}, {.prefix = prefix, .inChild = inChild});
-                if (r.status != 0 || !r.err.empty()) ++failures;
-                if (tracing != Tracing::kNone && r.status == 0 && !RenamedIntoPlace(log, model.RcPath())) ++failures;
+                const std::int64_t start = SteadyNow();
+                const RunResult r = model.Run({owner.option, ValueOfRun(owner, run)},
+                                              {.prefix = prefix, .inChild = options.inChild});
+                const bool ok = r.status == 0 && r.err.empty();
+                if (ok && options.tracing != Tracing::kNone && !RenamedIntoPlace(log, model.RcPath())) {
+                    failures += "run " + std::to_string(run) + ": ended 0 without its rename\n";
+                } else if (ok && options.pRecords != nullptr) {
+                    (*options.pRecords)[k].lastOkRun = run;
+                    (*options.pRecords)[k].lastOkStart = start;
+                } else if (!ok && !(options.busyAllowed && r.status == ERR_SETTINGS_BUSY && r.err == busy)) {
+                    failures += "run " + std::to_string(run) + ": status " + std::to_string(r.status) + ": " + r.err;
+                }
             }
-            _exit(failures > 0 ? 1 : 0);
+            if (!failures.empty()) ovtest::WriteFile(model.Scratch() / ("writer-" + std::to_string(k) + ".failures"), failures);
+            _exit(failures.empty() ? 0 : 1);
         }
         children.push_back(pid);
     }
     return children;
+}
+
+// What the writers' failed runs said, for a failure message.
+std::string Failures(const ScratchModel& model) {
+    std::string text;
+    for (const std::string& name : ovtest::ListDir(model.Scratch().Path()))
+        if (name.ends_with(".failures")) text += ReadFile(model.Scratch() / name);
+    return text;
 }
 
 void ExpectAllSucceeded(const std::vector<pid_t>& children) {
@@ -173,48 +235,65 @@ protected:
         model.WriteFunc(ovtest::PermitAllFunc());
         model.WriteRc(DefaultRc(model.Name()));
     }
-    void RunWriters(Tracing tracing, const std::function<void()>& beside = nullptr) {
-        const std::vector<Owner> owners = Owners(16);
-        const std::vector<pid_t> writers = StartWriters(model, owners, 50, nullptr, tracing);
-        pid_t other = -1;
-        if (beside) {
-            other = ::fork();
-            ASSERT_GE(other, 0);
-            if (other == 0) {
-                beside();
-                _exit(0);
-            }
-        }
-        const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), writers);
-        if (other > 0) {
-            ::kill(other, SIGKILL);
-            ovtest::WaitFor(other);
-        }
-        RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
-        EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
-        EXPECT_EQ(poll.statuses, std::vector<int>(writers.size(), 0));
-        EXPECT_TRUE(ovtest::IsNormalisedRc(model.ReadRc(), model.Name()));
-    }
     ScratchModel model;
 };
 
 TEST_F(Unserialised, WritersOnAFileSystemWithoutLocking) {
-    RunWriters(Tracing::kRenamesWithoutLocking);
+    // Without a lock, runs that overlap start over until they find a quiet
+    // moment, or end busy (13) once their wait is spent.
+    const std::vector<pid_t> writers = StartWriters(
+        model, Owners(16), 50, {.tracing = Tracing::kRenamesWithoutLocking, .busyAllowed = true});
+    const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), writers);
+    RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
+    EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
+    EXPECT_EQ(poll.statuses, std::vector<int>(writers.size(), 0)) << Failures(model);
+    EXPECT_TRUE(ovtest::IsNormalisedRc(model.ReadRc(), model.Name()));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
-    // The editor's rename hands each waiting writer a new file to lock, so
-    // writers run beside one another.
+    // An editor that takes no lock replaces the file again and again with
+    // settings of its own while 16 locked writers run; then it stops, and
+    // the writers go on. A writer whose file was replaced under it starts
+    // over on the editor's file, or ends busy (13) once its wait is spent.
+    const std::vector<Owner> owners = Owners(16);
+    const SharedRecords records(owners.size());
+    const std::vector<pid_t> writers = StartWriters(
+        model, owners, 50, {.tracing = Tracing::kRenames, .busyAllowed = true, .pRecords = &records});
     const std::string edited = model.Dir() + "/editor-copy";
-    RunWriters(Tracing::kRenames, [&] {
-        for (;;) {
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        for (int i = 0; i < 300; ++i) {
             ovtest::WriteFile(edited, DefaultRc(model.Name(), {"Log=ON"}));
             (void)::rename(edited.c_str(), model.RcPath().c_str());
-            ::usleep(500);
+            ::usleep(1000);
         }
-    });
-    ::unlink(edited.c_str());
+        _exit(0);
+    }
+    std::vector<pid_t> all = writers;
+    all.push_back(editor);
+    const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), all);
+    RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
+    EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
+    EXPECT_EQ(poll.statuses, std::vector<int>(all.size(), 0)) << Failures(model);
+    EXPECT_FALSE(ovtest::Exists(edited));
+
+    // The editor's last replacement ended before the last look at it; a
+    // writer whose last successful run started after that kept its change.
+    // One that ran before may have been overwritten by a later replacement.
+    const std::string text = model.ReadRc();
+    EXPECT_TRUE(ovtest::IsNormalisedRc(text, model.Name())) << text;
+    int checked = 0;
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        const int run = records[k].lastOkRun;
+        if (run < 0 || records[k].lastOkStart <= poll.ended[owners.size()]) continue;
+        ++checked;
+        const std::string line = "\n" + owners[k].key + "=" + ValueOfRun(owners[k], run) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    RecordProperty("writers checked", checked);
+    EXPECT_GT(checked, 0) << "no writer ran after the editor: nothing was shown";
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
@@ -228,7 +307,7 @@ TEST(Concurrency, UnprivilegedWritersInADirectoryTheyCannotList) {
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     ASSERT_EQ(::chmod(model.Dir().c_str(), 0733), 0);
     const std::vector<Owner> owners = Owners(kProcesses);
-    ExpectAllSucceeded(StartWriters(model, owners, kRuns, ovtest::BecomeNobody));
+    ExpectAllSucceeded(StartWriters(model, owners, kRuns, {.inChild = ovtest::BecomeNobody}));
     EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
     ::chmod(model.Dir().c_str(), 0755);
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -50,14 +51,21 @@ protected:
     ScratchModel model;
 };
 
-TEST_F(E2E, AppliesPairsAndRewritesTheFileWithOpenPermissions) {
-    ::chmod(model.RcPath().c_str(), 0600);
-    const RunResult r = Run({"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "-20"}, {.umask = 077});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble", "Brightness=-20"}));
-    EXPECT_EQ(ModeOf(model.RcPath()), 0666u);
+TEST_F(E2E, AppliesPairsAndKeepsThePermissionBits) {
+    // A private file stays private, the driver's 0666 stays open, whatever
+    // the umask; set-id and sticky bits are never carried over.
+    for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0600, 0600}, {0640, 0640}, {0666, 0666},
+                                        {0644, 0644}, {04755, 0755}}) {
+        SCOPED_TRACE(before);
+        model.WriteRc(DefaultRc(model.Name()));
+        ASSERT_EQ(::chmod(model.RcPath().c_str(), before), 0);
+        const RunResult r = Run({"-md", "Inkjet", "-duplex", "DuplexTumble", "-brit", "-20"}, {.umask = 077});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Duplex=DuplexTumble", "Brightness=-20"}));
+        EXPECT_EQ(ModeOf(model.RcPath()), after);
+    }
 }
 
 TEST_F(E2E, LoneRcFilePairNormalisesAFile) {

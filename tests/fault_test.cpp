@@ -96,9 +96,11 @@ protected:
         return model.Run(args, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", injection}});
     }
 
-    // An ordinary run after the faulty one: it must start from complete
-    // settings, old or new, never from the defaults, and leave nothing.
+    // An ordinary run after the faulty one, once what it left has lain
+    // there long: it must start from complete settings, old or new, never
+    // from the defaults, and leave nothing.
     void ExpectNextRunCarriesOn() {
+        ovtest::MakeOldIn(model.Dir());
         const RunResult next = model.Run({"-gdx", "LOW"});
         EXPECT_EQ(next.status, 0) << next.err;
         const std::string text = model.ReadRc();
@@ -177,6 +179,7 @@ TEST_F(FaultInjection, LeftoverThatCannotBeRemovedDoesNotStopTheSave) {
     ASSERT_EQ(killed.status, 128 + 9);
     const std::vector<std::string> leftover = model.Leftovers();
     ASSERT_EQ(leftover.size(), 1u);
+    ovtest::MakeOldIn(model.Dir());
     const RunResult r = RunWith("inject=unlink,unlinkat:error=EPERM");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), newBytes);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
 

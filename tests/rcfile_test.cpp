@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
+#include "src_header/replacement.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
@@ -154,9 +155,12 @@ TEST(FileReplacementDeathTest, StepsOutOfOrderStopTheProgram) {
             (void)replacement.Create();
         },
         "m_state == State::kNew");
-    // In order, it replaces the file and leaves nothing else.
+    // In order, it replaces the file; the files the dead replacements left
+    // go once they are old.
+    ovtest::MakeOldIn(dir.Path());
     ov::FileReplacement replacement(path);
-    ASSERT_TRUE(replacement.Create() && replacement.Write("x\n", 0666) && replacement.Commit());
+    ASSERT_TRUE(replacement.Create() && replacement.Write("x\n", 0666));
+    ASSERT_EQ(replacement.Commit(), ov::FileReplacement::Outcome::kDone);
     EXPECT_EQ(ovtest::ReadFile(path), "x\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
 }

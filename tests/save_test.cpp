@@ -2,6 +2,8 @@
 // the settings path always names complete settings; leftovers go only once
 // provably abandoned; long names, other users' files and leases.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -77,11 +79,12 @@ protected:
         model.WriteRc(DefaultRc(model.Name()));
     }
     // The command line of a run under strace with flock failing as on a
-    // file system without locking, plus extra strace options.
+    // file system without locking, plus extra strace options (which can
+    // only delay the calls traced here).
     std::vector<std::string> Unlocked(const std::string& log, const std::vector<std::string>& extra,
                                       const std::vector<std::string>& args) const {
         std::vector<std::string> words = {
-            "strace", "-qq", "-ttt", "-o", log, "-e", "trace=flock,rename,write", "-e", "inject=flock:error=ENOLCK"};
+            "strace", "-qq", "-ttt", "-o", log, "-e", "trace=flock,rename,write,fsync", "-e", "inject=flock:error=ENOLCK"};
         words.insert(words.end(), extra.begin(), extra.end());
         words.push_back(model.Program());
         words.insert(words.end(), args.begin(), args.end());
@@ -90,13 +93,13 @@ protected:
     ScratchModel model;
 };
 
-TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndBothSucceed) {
+TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndKeepBothChanges) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-    // One run is held up before its rename, the other in its write, so that
-    // the two saves overlap as they do without locking.
+    // Neither run can lock. One is held up in its sync, the other in its
+    // write, so that both read the same file and their saves overlap.
     const std::string logA = model.Scratch() / "a.log";
     const std::string logB = model.Scratch() / "b.log";
-    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=rename:delay_enter=1000000"}, {"-md", "Glossy"}));
+    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=1000000:when=1"}, {"-md", "Glossy"}));
     ::usleep(300000);
     const pid_t b = ovtest::Spawn(Unlocked(logB, {"-e", "inject=write:delay_enter=2000000"}, {"-cont", "3"}));
     const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {a, b});
@@ -104,14 +107,51 @@ TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndBothSucceed) {
     EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
     EXPECT_EQ(poll.statuses, (std::vector<int>{0, 0}));
 
-    // The later rename wins whole.
-    const double renamedA = RenameTime(logA, model.RcPath());
-    const double renamedB = RenameTime(logB, model.RcPath());
-    ASSERT_GT(renamedA, 0);
-    ASSERT_GT(renamedB, 0);
-    const std::string text = model.ReadRc();
-    EXPECT_NE(text.find(renamedA > renamedB ? "Media=Glossy\n" : "Contrast=3\n"), std::string::npos) << text;
-    EXPECT_TRUE(ovtest::IsNormalisedRc(text, model.Name())) << text;
+    // Whichever renamed second found the path no longer naming the file it
+    // read, and started over on the other's: neither change is lost.
+    ASSERT_GT(RenameTime(logA, model.RcPath()), 0);
+    ASSERT_GT(RenameTime(logB, model.RcPath()), 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"}));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Saves, OneOutsideReplacementLosesNoLaterUpdate) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // W1 locks and reads the file, then is held up in its sync (a slow
+    // disk). Meanwhile an editor replaces the file once, as sed -i does,
+    // and four more updates lock and change the editor's file.
+    const pid_t w1 = ovtest::Spawn({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync", "-e",
+                                    "inject=fsync:delay_enter=3000000:when=1", model.Program(), "-bidir", "OFF"});
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
+    const std::string edited = model.Scratch() / "edited";
+    WriteFile(edited, model.ReadRc());
+    ASSERT_EQ(::rename(edited.c_str(), model.RcPath().c_str()), 0);
+    for (const std::vector<std::string>& pair : std::vector<std::vector<std::string>>{
+             {"-thick", "Thick"}, {"-corm", "Color"}, {"-cm", "Vivid"}, {"-ht", "Dither"}}) {
+        const RunResult r = model.Run(pair);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(ovtest::WaitFor(w1), 0);
+    // W1 found its file replaced and started over: all five changes stand.
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"BiDirPrint=OFF", "PaperThick=Thick", "ColorOrMono=Color",
+                                                       "ColorMatch=Vivid", "HalfTone=Dither"}));
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Saves, ALiveUnlockedSavesFileStaysWhileALockedOneSaves) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // A's flock fails (a file system without locking beside one with it),
+    // and A is held up in its sync: its scratch file is live but unlocked.
+    const std::string logA = model.Scratch() / "a.log";
+    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=2000000:when=1"}, {"-md", "Glossy"}));
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
+    const std::vector<std::string> live = ScratchFiles(model);
+    const RunResult b = model.Run({"-cont", "3"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(ScratchFiles(model), live);
+    // A then finds the path replaced by B's save and starts over on it.
+    EXPECT_EQ(ovtest::WaitFor(a), 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"}));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
 
@@ -132,48 +172,104 @@ TEST_F(Saves, LiveSaveKeepsItsScratchFileWhileAnotherSaves) {
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Contrast=3", "Log=ON"}));
     EXPECT_EQ(ScratchFiles(model), live);
 
-    // Without its tracer, A goes on and renames its own file into place.
+    // Without its tracer, A goes on, finds the file it read replaced, and
+    // starts over on the one that stands there: nothing is lost.
     ::kill(tracer, SIGKILL);
     ovtest::WaitFor(tracer);
     ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).empty(); }));
-    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy"}));
+    ASSERT_TRUE(Eventually([&] { return model.ReadRc().find("Media=Glossy") != std::string::npos; }));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3", "Log=ON"}));
 }
 
-TEST_F(Saves, AbandonedLeftoversGoAndOtherNamesStay) {
+TEST_F(Saves, OldUnlockedLeftoversGoAndEverythingElseStays) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     const std::string rc = model.RcPath();
+    const std::string base = "ov" + model.Name() + "rc";
     // A killed save's file (mode 0600, a random part) and the fixed name of
-    // older versions: nobody holds their lock.
-    WriteFile(rc + ".ovprintconf-new.Ab3xZ9", "half");
-    ::chmod((rc + ".ovprintconf-new.Ab3xZ9").c_str(), 0600);
-    WriteFile(rc + ".ovprintconf-new", "half");
-    // Names no save makes, and a link at a save's name: never touched.
+    // older versions, long unmodified and unlocked: abandoned.
+    for (const std::string& name : {rc + ".ovprintconf-new.Ab3xZ9", rc + ".ovprintconf-new"}) {
+        WriteFile(name, "half");
+        ::chmod(name.c_str(), 0600);
+    }
+    // A young one may be a live save that has no lock; an old one whose lock
+    // is held is a live save; names no save makes, and anything but a
+    // regular file at a save's name, are never touched, nor even opened.
+    WriteFile(rc + ".ovprintconf-new.Young1", "live\n");
+    WriteFile(rc + ".ovprintconf-new.Locked", "live\n");
+    const int held = ::open((rc + ".ovprintconf-new.Locked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const std::string target = model.Scratch() / "target";
     WriteFile(target, "keep\n");
     WriteFile(rc + ".ovprintconf-new.notmine", "keep\n");
     WriteFile(rc + ".ovprintconf-newer", "keep\n");
-    ASSERT_EQ(::symlink(target.c_str(), (rc + ".ovprintconf-new.Zz9Zz9").c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (rc + ".ovprintconf-new.Link99").c_str()), 0);
+    ASSERT_EQ(::mkfifo((rc + ".ovprintconf-new.Fifo99").c_str(), 0600), 0);
+    std::vector<std::string> kept = {base + ".ovprintconf-new.Fifo99", base + ".ovprintconf-new.Link99",
+                                     base + ".ovprintconf-new.Locked", base + ".ovprintconf-new.Young1",
+                                     base + ".ovprintconf-new.notmine", base + ".ovprintconf-newer"};
+    if (::geteuid() == 0) {
+        // Devices, whose opening may do something: a terminal and a disk.
+        ASSERT_EQ(::mknod((rc + ".ovprintconf-new.Char99").c_str(), S_IFCHR | 0600, ::makedev(5, 0)), 0);
+        ASSERT_EQ(::mknod((rc + ".ovprintconf-new.Block9").c_str(), S_IFBLK | 0600, ::makedev(7, 0)), 0);
+        kept.insert(kept.begin(), {base + ".ovprintconf-new.Block9", base + ".ovprintconf-new.Char99"});
+    }
+    for (const std::string& name : ovtest::ListDir(model.Dir()))
+        if (name.find("Young") == std::string::npos && name.find(".ovprintconf-new") != std::string::npos)
+            ovtest::MakeOld(model.Dir() + "/" + name);
 
-    const RunResult r = model.Run({"-md", "Inkjet"});
+    const std::string log = model.Scratch() / "open.log";
+    const RunResult r =
+        model.Run({"-md", "Inkjet"}, {.prefix = {"strace", "-qq", "-o", log, "-e", "trace=open,openat"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
-    const std::string base = "ov" + model.Name() + "rc";
-    EXPECT_EQ(model.Leftovers(),
-              (std::vector<std::string>{base + ".ovprintconf-new.Zz9Zz9", base + ".ovprintconf-new.notmine",
-                                        base + ".ovprintconf-newer"}));
+    EXPECT_EQ(model.Leftovers(), kept);
     EXPECT_EQ(ReadFile(target), "keep\n");
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* never : {"Fifo99", "Link99", "Char99", "Block9", "notmine", "newer", "Young1"})
+            EXPECT_EQ(line.find(never), std::string::npos) << line;
+    }
+    ::close(held);
+}
+
+TEST_F(Saves, EachSaveOpensABoundedNumberOfLeftovers) {
+    // 40 abandoned leftovers: each save removes at most a few, every save
+    // succeeds, and repeated saves clear them all.
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = model.RcPath() + ".ovprintconf-new.Dead" + (i < 10 ? "0" : "") + std::to_string(i);
+        WriteFile(name, "half");
+        ovtest::MakeOld(name);
+    }
+    const RunResult first = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::size_t after = ScratchFiles(model).size();
+    EXPECT_GT(after, 0u);
+    EXPECT_LT(after, 40u);
+    for (const char* media : {"Glossy", "Plain", "Inkjet"}) EXPECT_EQ(model.Run({"-md", media}).status, 0);
+    EXPECT_EQ(ScratchFiles(model), std::vector<std::string>{});
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
 TEST_F(Saves, AnotherUsersLeftoverInAStickyDirectoryStaysAndTheSaveSucceeds) {
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     const std::string dir = model.Scratch() / "shared";
     const std::string rc = NobodysFileInStickyDirectory(dir, model.Name());
-    // root's abandoned leftover: nobody may lock it but not remove it.
+    // root's abandoned leftover: nobody may open and lock it but not remove
+    // it, so nobody's save does not even open it.
     const std::string leftover = rc + ".ovprintconf-new.Ab3xZ9";
     WriteFile(leftover, "half");
     ::chmod(leftover.c_str(), 0644);
+    ovtest::MakeOld(leftover);
 
-    const RunResult r = model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    const std::string log = model.Scratch() / "open.log";
+    WriteFile(log, "");
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    const RunResult r = model.Run({"-md", "Inkjet", "-rcfile", rc},
+                                  {.prefix = {"strace", "-qq", "-o", log, "-e", "trace=open,openat"},
+                                   .inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(log).find(rc), std::string::npos);  // the log shows the run's opens
+    EXPECT_EQ(ReadFile(log).find("Ab3xZ9"), std::string::npos);
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
     EXPECT_EQ(ovtest::ListDir(dir), (std::vector<std::string>{"rc", "rc.ovprintconf-new.Ab3xZ9"}));
 }
@@ -189,7 +285,7 @@ TEST_F(Saves, RootKeepsTheOwnerOfAnotherUsersFile) {
     ASSERT_EQ(::stat(rc.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // as the file it replaced
     // So its owner can still change it in the sticky directory.
     const RunResult owner = model.Run({"-md", "Glossy", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(owner.status, 0) << owner.err;

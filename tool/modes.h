@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/rcfile.h"
 #include "tool/cmdline.h"
 

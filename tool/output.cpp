@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/report.h"
 

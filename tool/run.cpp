@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 #include "src_header/funcfile.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
@@ -121,8 +121,8 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
 
 // Reads the settings of a run that changes them under the file's lock, from
 // the very file that was locked.
-int ReadLocked(Run& run, SettingsLock& lock) {
-    switch (lock.Acquire(run.rcPath, g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); })) {
+int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
+    switch (lock.Acquire(run.rcPath, budget)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(run.rcPath);
     case SettingsLock::Result::kCannotOpen:
@@ -135,16 +135,56 @@ int ReadLocked(Run& run, SettingsLock& lock) {
     return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &g_RcInfo);
 }
 
-int Save(const Run& run) {
+// Saves what was read from the file lock holds; kSaveReplaced when another
+// program replaced that file meanwhile.
+int Save(const Run& run, const SettingsLock& lock) {
     SaveFailure failure;
-    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &failure);
-    if (nResult == 0) return 0;
+    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &failure, &lock.Stat());
+    if (nResult == 0 || nResult == kSaveReplaced) return nResult;
     if (failure.bCreating) {
         HintDirectoryNotWritable(failure.nErrno, DirectoryOf(run.rcPath));
     } else {
         HintFileError(failure.nErrno);
     }
     return nResult;
+}
+
+// What a change starts from: the record as the capability file left it,
+// before any settings file was read.
+struct Start {
+    std::array<RcParam, RC_PARAM_COUNT> params;
+    char szPrinter[RC_NAME_SIZE];
+};
+
+Start StartOfChange() {
+    Start start{};
+    std::copy_n(g_RcInfo.pParams, RC_PARAM_COUNT, start.params.begin());
+    std::memcpy(start.szPrinter, g_RcInfo.szPrinter, sizeof start.szPrinter);
+    return start;
+}
+
+void RestartFrom(const Start& start) {
+    std::copy(start.params.begin(), start.params.end(), g_RcInfo.pParams);
+    std::memcpy(g_RcInfo.szPrinter, start.szPrinter, sizeof start.szPrinter);
+}
+
+// Locks and reads the file, makes the mode's change and saves it. When a
+// program that takes no lock replaced the file meanwhile, the run starts
+// over on the file that stands there now, so that the change it made is
+// kept; after kAttempts, or once the wait is spent, the file is busy.
+int Change(const Mode& mode, Run& run) {
+    constexpr int kAttempts = 100;
+    const Start start = StartOfChange();
+    WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
+    for (int attempt = 1;; ++attempt) {
+        SettingsLock lock;
+        if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
+        if (const int nResult = mode.handler(run)) return nResult;
+        const int nResult = Save(run, lock);
+        if (nResult != kSaveReplaced) return nResult;
+        if (attempt == kAttempts || !budget.Pause()) return ReportBusy(run.rcPath);
+        RestartFrom(start);
+    }
 }
 
 int ReportMisuse(const Run& run) {
@@ -165,13 +205,11 @@ int RunMode(const Mode& mode, Run& run) {
     // reads the file as the driver's other programs do, since it is
     // replaced in one step.
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
-    const bool bLocks = mode.bChanges && !run.cmd.bDryRun && !bMisused;
-    SettingsLock lock;
-    if (const int nResult = bLocks ? ReadLocked(run, lock) : ReadUnlocked(run, run.cmd.bDryRun)) return nResult;
+    if (mode.bChanges && !run.cmd.bDryRun && !bMisused) return Change(mode, run);
+    if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun)) return nResult;
     if (bMisused) return ReportMisuse(run);
     if (const int nResult = mode.handler(run)) return nResult;
-    if (!mode.bChanges) return 0;
-    return run.cmd.bDryRun ? ReportDryRun(run) : Save(run);
+    return mode.bChanges ? ReportDryRun(run) : 0;
 }
 
 }  // namespace

@@ -1,14 +1,50 @@
-// An exclusive lock on a settings file, held while the SettingsLock lives;
-// see settings_lock.cpp for why it is there.
+// An exclusive lock on a settings file, held while the SettingsLock lives,
+// and the time a run may wait for its turn.
+//
+// The lock is flock(2) on the settings file itself, taken before the file is
+// read and held until the run ends. The writer replaces the file by a
+// rename, so a run that waited may wake holding the lock of a file that no
+// longer stands at the path: it then starts again on the file that does.
+// Only those who can open the settings file can hold its lock, so nobody
+// else can delay a run; and since a reader needs no lock (the file changes
+// in one step), read-only runs never wait at all. A program that replaces
+// the file without the lock is caught by the save, which never renames
+// over a file other than the one it read (see replacement.h): the run then
+// starts over, within the same wait.
 #ifndef OVPRINTCONF_TOOL_SETTINGS_LOCK_H
 #define OVPRINTCONF_TOOL_SETTINGS_LOCK_H
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "src_header/fileutil.h"
+#include "src_header/fdutil.h"
 
 namespace ov {
+
+// How long one run may wait, in all, for its turn: for a lock, for a lease,
+// and for a quiet moment when others replaced the file under it. The clock
+// starts at the first wait, so a run that never waits never reads it.
+class WaitBudget {
+public:
+    // onWaiting runs once when a second has passed.
+    WaitBudget(int nTimeoutMs, std::function<void()> onWaiting = nullptr)
+        : m_timeout(nTimeoutMs), m_onWaiting(std::move(onWaiting)) {}
+    // Sleeps a little (longer each time, up to 16 ms); false, without
+    // sleeping, once the budget is spent.
+    bool Pause();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds m_timeout;
+    std::function<void()> m_onWaiting;
+    std::optional<Clock::time_point> m_start;
+    timespec m_pause{0, 1'000'000};
+};
 
 class SettingsLock {
 public:
@@ -19,14 +55,16 @@ public:
         kCannotOpen,  // not openable as a regular file (errno says why)
         kCannotLock,  // flock(2) failed for another reason than the wait
     };
-    // Waits up to nTimeoutMs; onWaiting runs once when a second has passed.
-    Result Acquire(const std::string& path, int nTimeoutMs, const std::function<void()>& onWaiting = nullptr);
+    Result Acquire(const std::string& path, WaitBudget& budget);
     // The descriptor of the file that was locked (or opened): the run
     // reads the settings from it.
     const UniqueFd& Fd() const { return m_fd; }
+    // Its status, for the save's check that the path still names it.
+    const struct stat& Stat() const { return m_stat; }
 
 private:
     UniqueFd m_fd;
+    struct stat m_stat {};
 };
 
 }  // namespace ov

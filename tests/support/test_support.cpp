@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,18 @@ mode_t ModeOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
     return st.st_mode & 07777;
+}
+
+void MakeOld(const std::string& path) {
+    const timespec dayAgo{::time(nullptr) - 24 * 3600, 0};
+    const timespec times[2] = {dayAgo, dayAgo};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot set the times of " + path);
+}
+
+void MakeOldIn(const std::string& dir, const std::string& part) {
+    for (const std::string& name : ListDir(dir))
+        if (name.find(part) != std::string::npos) MakeOld(dir + "/" + name);
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -357,6 +370,7 @@ int WaitFor(pid_t pid) {
 PollResult PollWhileRunning(const std::string& path, const std::string& printer, const std::vector<pid_t>& children) {
     PollResult result;
     result.statuses.assign(children.size(), -1);
+    result.ended.assign(children.size(), 0);
     for (std::size_t running = children.size(); running > 0;) {
         ++result.looks;
         if (!IsNormalisedRc(ReadUnlocked(path), printer)) ++result.bad;
@@ -364,6 +378,9 @@ PollResult PollWhileRunning(const std::string& path, const std::string& printer,
             int wstatus = 0;
             if (result.statuses[i] != -1 || ::waitpid(children[i], &wstatus, WNOHANG) != children[i]) continue;
             result.statuses[i] = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+            result.ended[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
             --running;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,6 +32,11 @@ std::string ReadFile(const std::string& path);  // throws when missing
 bool Exists(const std::string& path);           // without following a link
 mode_t ModeOf(const std::string& path);         // permission bits
 ino_t InodeOf(const std::string& path);         // without following a link
+// Sets the modification time of path (not following a link) a day back, as
+// a leftover that has lain abandoned for long.
+void MakeOld(const std::string& path);
+// MakeOld for every name in dir that contains part.
+void MakeOldIn(const std::string& dir, const std::string& part = ".ovprintconf-new");
 // The names in dir, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& dir);
 
@@ -122,6 +128,9 @@ struct PollResult {
     int looks = 0;
     int bad = 0;                // reads that were not complete settings of printer
     std::vector<int> statuses;  // each child's exit status, 128 + signal when killed
+    // When each child was seen to have ended: steady clock, nanoseconds
+    // since its epoch.
+    std::vector<std::int64_t> ended;
 };
 PollResult PollWhileRunning(const std::string& path, const std::string& printer, const std::vector<pid_t>& children);
 

@@ -1,14 +1,14 @@
-#include "src_header/fileutil.h"
+#include "src_header/replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "src_header/ovassert.h"
 
@@ -21,81 +21,6 @@ namespace {
 constexpr std::string_view kScratchSuffix = ".ovprintconf-new";
 constexpr std::string_view kShortPrefix = ".ovprintconf-new.";
 constexpr std::string_view kRandomChars = "XXXXXX";
-
-}  // namespace
-
-void UniqueFd::Reset(int fd) noexcept {
-    // Readers, locks and rolled-back scratch files: a failing close loses
-    // nothing. The writer that must know uses Close().
-    if (m_fd >= 0) (void)::close(m_fd);
-    m_fd = fd;
-}
-
-bool UniqueFd::Close() noexcept { return ::close(Release()) == 0; }
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-UniqueFd OpenRegularFd(const char* pszPath) noexcept {
-    // O_NONBLOCK: opening a FIFO must not hang the run waiting for a writer.
-    UniqueFd fd(::open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return fd;
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) return {};
-    if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return {};
-    }
-    return fd;
-}
-
-FilePtr StreamOfBytes(std::string_view bytes) noexcept {
-    // fmemopen of an empty buffer is not portable: that reads /dev/null.
-    if (bytes.empty()) return FilePtr(std::fopen("/dev/null", "re"));
-    // Opened for reading only: the buffer is never written.
-    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
-}
-
-Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {
-    char buf[16384];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd.Get(), buf, sizeof buf, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Comparison::kError;
-        if (n == 0) return expected.empty() ? Comparison::kSame : Comparison::kDifferent;
-        const auto size = static_cast<std::size_t>(n);
-        if (size > expected.size() || expected.compare(0, size, buf, size) != 0) return Comparison::kDifferent;
-        expected.remove_prefix(size);
-        offset += n;
-    }
-}
-
-bool WriteAll(int fd, std::string_view data) noexcept {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-void SyncDirectory(const std::string& dir) noexcept {
-    const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) (void)::fsync(fd.Get());  // best effort, see the header
-}
-
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// flock(2) fails so on a file system that has no locking at all (some
-// network and FUSE ones).
-bool NoLockingHere(int nErrno) { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }
 
 std::string_view BaseOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
@@ -125,42 +50,91 @@ bool IsScratchNameFor(std::string_view name, std::string_view base) noexcept {
     return name.empty() || (name.starts_with('.') && IsRandomPart(name.substr(1)));
 }
 
-// Removes the leftover at dirFd/name if no live replacement owns it: its
-// flock can be taken at once. A leftover this user cannot open, lock or
-// remove stays.
-void RemoveIfAbandoned(int dirFd, const char* pszName) noexcept {
-    const UniqueFd fd(::openat(dirFd, pszName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return;
-    struct stat opened {};
-    if (::fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return;  // alive, or nothing can be proved
-    // Locked: its creator is gone. Remove it only if the name still names
-    // it (another replacement may have removed it and reused the name).
-    struct stat named {};
-    if (::fstatat(dirFd, pszName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) return;
-    (void)::unlinkat(dirFd, pszName, 0);  // another user's, in a sticky directory: it stays
-}
+// The leftovers of one directory, looked at during one save. What every
+// candidate needs (the directory's status, the time) is fetched once, and
+// only when there is a candidate at all.
+class LeftoverSweep {
+public:
+    explicit LeftoverSweep(int dirFd) : m_dirFd(dirFd) {}
+
+    // Removes the leftover pszName if it is proved abandoned. False once
+    // this save has opened as many leftovers as it may.
+    bool Consider(const char* pszName) noexcept {
+        struct stat named {};
+        if (::fstatat(m_dirFd, pszName, &named, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        // Looked at without opening: never a device, FIFO, socket or link;
+        // never a file a live replacement may still write; never one this
+        // user could not remove anyway.
+        if (!S_ISREG(named.st_mode) || !UnmodifiedForLong(named) || !MayRemove(named)) return true;
+        const UniqueFd fd = OpenRegularAt(m_dirFd, pszName, named);
+        if (!fd) return true;
+        ++m_nOpens;
+        // Locked by us: its creator is gone. Remove it only if the name still
+        // names it (another replacement may have removed it and reused the
+        // name). A live replacement holds its lock, and without locking
+        // nothing can be proved.
+        struct stat again {};
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(m_dirFd, pszName, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, again)) {
+            (void)::unlinkat(m_dirFd, pszName, 0);  // it stays if that fails; never read as settings
+        }
+        return m_nOpens < FileReplacement::kMaxLeftoverOpens;
+    }
+
+private:
+    bool UnmodifiedForLong(const struct stat& st) noexcept {
+        if (m_now.tv_sec == 0) (void)::clock_gettime(CLOCK_REALTIME, &m_now);
+        // A time in the future (another machine's clock) is young.
+        return st.st_mtim.tv_sec < m_now.tv_sec &&
+               m_now.tv_sec - st.st_mtim.tv_sec > FileReplacement::kAbandonedAfter.count();
+    }
+
+    // In a sticky directory only the file's owner, the directory's owner
+    // and root may remove a file: others skip it without opening it.
+    bool MayRemove(const struct stat& st) noexcept {
+        if (!m_bKnowsDir && ::fstat(m_dirFd, &m_dir) != 0) return false;
+        m_bKnowsDir = true;
+        if ((m_dir.st_mode & S_ISVTX) == 0) return true;
+        const uid_t me = ::geteuid();
+        return me == 0 || st.st_uid == me || m_dir.st_uid == me;
+    }
+
+    int m_dirFd;
+    int m_nOpens = 0;
+    timespec m_now{};  // read at the first candidate
+    struct stat m_dir {};
+    bool m_bKnowsDir = false;
+};
 
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
     // Read with getdents64 into a buffer on the stack: every save looks, and
     // opendir would allocate 32 KB for a directory of a few names.
     const UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd) return;  // the creation will show a real problem
+    LeftoverSweep sweep(dirFd.Get());
     alignas(dirent64) char buf[4096];
-    for (;;) {
+    for (std::size_t scanned = 0; scanned < FileReplacement::kScanBytes;) {
         const ssize_t n = ::getdents64(dirFd.Get(), buf, sizeof buf);
         if (n <= 0) return;
+        scanned += static_cast<std::size_t>(n);
         for (ssize_t at = 0; at < n;) {
             const auto* pEntry = reinterpret_cast<const dirent64*>(buf + at);
-            if (IsScratchNameFor(pEntry->d_name, base)) RemoveIfAbandoned(dirFd.Get(), pEntry->d_name);
             at += pEntry->d_reclen;
+            // The type, where the file system tells it, spares a look.
+            const bool bMayBeFile = pEntry->d_type == DT_REG || pEntry->d_type == DT_UNKNOWN;
+            if (bMayBeFile && IsScratchNameFor(pEntry->d_name, base) && !sweep.Consider(pEntry->d_name)) return;
         }
     }
 }
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
+FileReplacement::FileReplacement(std::string path, const struct stat* pReplaced) : m_path(std::move(path)) {
+    if (pReplaced != nullptr) {
+        m_replaced = *pReplaced;
+        m_bKnowsReplaced = true;
+    }
+}
 
 bool FileReplacement::Create() noexcept {
     OV_ASSERT(m_state == State::kNew);
@@ -177,8 +151,9 @@ bool FileReplacement::Create() noexcept {
         pattern += kShortPrefix;
     }
     pattern += kRandomChars;
-    // A cleaner may take the new file's lock in the instant between its
-    // creation and ours; it then removes the file, and we take another name.
+    // A new file is young, so no cleaner takes it; a name that is gone or
+    // not ours by the time we check (a file planted and swapped) makes us
+    // take another name.
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         m_scratch = pattern;
@@ -189,7 +164,7 @@ bool FileReplacement::Create() noexcept {
             return false;
         }
         if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) continue;           // a cleaner holds it and removes it
+            if (errno == EWOULDBLOCK) continue;           // someone else's lock on our new file: not ours now
             if (!NoLockingHere(errno)) return Abandon();  // ours, and nobody else's lock is on it
         }
         struct stat opened {};
@@ -197,7 +172,7 @@ bool FileReplacement::Create() noexcept {
         if (::fstat(fd.Get(), &opened) != 0) return Abandon();
         const bool bNamed = ::lstat(m_scratch.c_str(), &named) == 0;
         if (!bNamed && errno != ENOENT) return Abandon();   // still ours: we hold its lock
-        if (!bNamed || !SameFile(opened, named)) continue;  // a cleaner removed it; the name is not ours now
+        if (!bNamed || !SameFile(opened, named)) continue;  // removed; the name is not ours now
         m_lock = UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
         if (!m_lock) return Abandon();
         m_fd = std::move(fd);
@@ -217,21 +192,27 @@ bool FileReplacement::Abandon() noexcept {
     return false;
 }
 
-bool FileReplacement::Write(std::string_view data, unsigned mode) noexcept {
+bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) noexcept {
     OV_ASSERT(m_state == State::kCreated);
     if (!WriteAll(m_fd.Get(), data)) return false;
-    // The file's owner must be able to change it after root did. Like
-    // sed -i, give the new file the old one's owner and group where allowed.
+    // The replaced file's owner must still be able to change it after root
+    // did, and nobody may gain access by a save. Like sed -i, give the new
+    // file the old one's owner, group and permission bits where allowed.
     struct stat old {};
+    bool bOld = m_bKnowsReplaced;
+    if (bOld) {
+        old = m_replaced;
+    } else {
+        bOld = ::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    }
     struct stat mine {};
-    if (::lstat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fstat(m_fd.Get(), &mine) == 0 &&
-        (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)) {
+    if (bOld && ::fstat(m_fd.Get(), &mine) == 0 && (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)) {
         (void)::fchown(m_fd.Get(), old.st_uid, old.st_gid);  // not allowed: the file stays the writer's
     }
-    // Other users' programs read and write the file, so the mode is set
-    // whatever the umask. A file system that refuses chmod must not make
-    // every save fail: the content matters more than the bits.
-    (void)::fchmod(m_fd.Get(), static_cast<mode_t>(mode));
+    // Set whatever the umask. A file system that refuses chmod must not
+    // make every save fail: the content matters more than the bits.
+    const mode_t mode = bOld ? (old.st_mode & 0777) : static_cast<mode_t>(nNewFileMode & 0777);
+    (void)::fchmod(m_fd.Get(), mode);
     // Closing the writing descriptor reports late write errors (NFS); the
     // lock stays on the second one.
     if (::fsync(m_fd.Get()) != 0 || !m_fd.Close()) return false;
@@ -239,14 +220,25 @@ bool FileReplacement::Write(std::string_view data, unsigned mode) noexcept {
     return true;
 }
 
-bool FileReplacement::Commit() noexcept {
+FileReplacement::Outcome FileReplacement::Commit() noexcept {
     OV_ASSERT(m_state == State::kWritten);
-    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return false;
+    if (m_bKnowsReplaced) {
+        // Replaced or removed since it was read: leave the path to the file
+        // that stands there. A look that fails otherwise is a failure.
+        struct stat named {};
+        const bool bNamed = ::stat(m_path.c_str(), &named) == 0;
+        if (!bNamed && errno != ENOENT) return Outcome::kFailed;
+        if (!bNamed || !SameFile(named, m_replaced)) {
+            Rollback();
+            return Outcome::kReplaced;
+        }
+    }
+    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Outcome::kFailed;
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
     SyncDirectory(DirectoryOf(m_path));
-    return true;
+    return Outcome::kDone;
 }
 
 void FileReplacement::Rollback() noexcept {

@@ -1,0 +1,129 @@
+#include "src_header/fdutil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+namespace ov {
+
+void UniqueFd::Reset(int fd) noexcept {
+    // Readers, locks and rolled-back scratch files: a failing close loses
+    // nothing. The writer that must know uses Close().
+    if (m_fd >= 0) (void)::close(m_fd);
+    m_fd = fd;
+}
+
+bool UniqueFd::Close() noexcept { return ::close(Release()) == 0; }
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+namespace {
+
+// O_NONBLOCK: a lease (F_SETLEASE) makes the open fail at once rather than
+// wait for its holder.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+// Refuses anything but a regular file, with errno saying what it is.
+bool IsRegular(const struct stat& st) noexcept {
+    if (S_ISREG(st.st_mode)) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
+// Opens for reading the regular file that pathFd (O_PATH, type checked)
+// refers to. Through /proc the open reaches exactly that file, whatever
+// has happened to its name since; without /proc (a bare chroot), it opens
+// the name again and makes sure it still is that file.
+UniqueFd ReopenForReading(const UniqueFd& pathFd, int dirFd, const char* pszName, const struct stat& checked,
+                          int nNoFollow) noexcept {
+    char proc[32] = "/proc/self/fd/";
+    constexpr std::size_t kPrefix = std::string_view("/proc/self/fd/").size();
+    const auto end = std::to_chars(proc + kPrefix, proc + sizeof proc - 1, pathFd.Get()).ptr;
+    *end = '\0';
+    UniqueFd fd(::open(proc, kReadFlags));
+    if (fd || errno != ENOENT) return fd;
+    fd = UniqueFd(::openat(dirFd, pszName, kReadFlags | nNoFollow));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.Get(), &opened) != 0) return {};
+    if (!SameFile(opened, checked) || !IsRegular(opened)) {
+        if (S_ISREG(opened.st_mode)) errno = ENOENT;  // replaced in between: as if it were gone
+        return {};
+    }
+    return fd;
+}
+
+UniqueFd OpenChecked(int dirFd, const char* pszName, int nNoFollow, struct stat* pStat,
+                     const struct stat* pExpected) noexcept {
+    // O_PATH opens nothing: no device driver, FIFO or socket sees it.
+    const UniqueFd pathFd(::openat(dirFd, pszName, O_PATH | O_CLOEXEC | nNoFollow));
+    struct stat st {};
+    if (!pathFd || ::fstat(pathFd.Get(), &st) != 0) return {};
+    if (pExpected != nullptr && !SameFile(st, *pExpected)) {
+        errno = ENOENT;
+        return {};
+    }
+    if (!IsRegular(st)) return {};
+    if (pStat != nullptr) *pStat = st;
+    return ReopenForReading(pathFd, dirFd, pszName, st, nNoFollow);
+}
+
+}  // namespace
+
+UniqueFd OpenRegularFd(const char* pszPath, struct stat* pStat) noexcept {
+    return OpenChecked(AT_FDCWD, pszPath, 0, pStat, nullptr);
+}
+
+UniqueFd OpenRegularAt(int dirFd, const char* pszName, const struct stat& expected) noexcept {
+    return OpenChecked(dirFd, pszName, O_NOFOLLOW, nullptr, &expected);
+}
+
+bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept {
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+FilePtr StreamOfBytes(std::string_view bytes) noexcept {
+    // fmemopen of an empty buffer is not portable: that reads /dev/null.
+    if (bytes.empty()) return FilePtr(std::fopen("/dev/null", "re"));
+    // Opened for reading only: the buffer is never written.
+    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
+}
+
+Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {
+    char buf[16384];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd.Get(), buf, sizeof buf, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Comparison::kError;
+        if (n == 0) return expected.empty() ? Comparison::kSame : Comparison::kDifferent;
+        const auto size = static_cast<std::size_t>(n);
+        if (size > expected.size() || expected.compare(0, size, buf, size) != 0) return Comparison::kDifferent;
+        expected.remove_prefix(size);
+        offset += n;
+    }
+}
+
+bool WriteAll(int fd, std::string_view data) noexcept {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void SyncDirectory(const std::string& dir) noexcept {
+    const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.Get());  // best effort, see the header
+}
+
+}  // namespace ov

@@ -1,0 +1,108 @@
+// The one-step replacement of a file that the settings writer relies on,
+// with its scratch names and the rules for leftovers.
+#ifndef OVPRINTCONF_REPLACEMENT_H
+#define OVPRINTCONF_REPLACEMENT_H
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "src_header/fdutil.h"
+
+namespace ov {
+
+// Replaces a file in one step. This is the one place that states what a
+// save guarantees; the settings writer, the README and the man page refer
+// here.
+//
+// Each replacement writes a scratch file of its own in the directory of the
+// path: a fresh name ("<name>.ovprintconf-new.XXXXXX", or
+// ".ovprintconf-new.XXXXXX" when the file's name leaves no room for the
+// suffix), created exclusively, never through a symbolic link, readable only
+// by its owner while it is written. It holds flock(2) on that file from its
+// creation until the file has been renamed or removed. The file takes the
+// replaced file's owner and group where the process may give them, and its
+// permission bits (never the set-id and sticky bits), whatever the umask; a
+// path with no file gets the caller's mode. It is synced, renamed over the
+// path, and the directory is synced.
+//
+// - At every instant the path names a complete file: the old one until the
+//   rename, the new one after it. This holds whether or not replacements of
+//   one path are serialised, because no replacement deletes, opens for
+//   writing or renames a scratch file it did not create.
+// - A replacement given the file it was made from never renames over
+//   another one: just before the rename it checks that the path still names
+//   that file, and otherwise reports kReplaced and leaves the path alone, so
+//   that the caller can start again from the file that stands there now.
+//   What can still be lost is only a replacement by another program (or by
+//   a run on a file system without flock) that lands in the few system
+//   calls between that check and the rename: that one change is lost, whole,
+//   and the path still names a complete file.
+// - A replacement that fails, or is not committed, is rolled back: its
+//   scratch file is removed and the path keeps the same bytes and inode.
+// - A process killed at any point leaves the old or the new file at the
+//   path and at most its own scratch file, which is never read as settings.
+//   A later replacement in that directory removes such a leftover (also the
+//   fixed-name "<path>.ovprintconf-new" of older versions) only once it has
+//   proved it abandoned: a regular file, unmodified for kAbandonedAfter, its
+//   flock free. The age keeps the file of a live replacement that has no
+//   lock (a file system without flock beside one with it) from being taken
+//   for abandoned. A leftover that cannot be removed (another user's, in a
+//   sticky directory) is skipped unopened and does not stop the save.
+//   Without flock on the file system nothing can be proved, and leftovers
+//   stay. Nothing but a regular file is ever opened, and one save looks at
+//   no more than the first kScanBytes of directory entries and opens no more
+//   than kMaxLeftoverOpens leftovers, so its cost is bounded whatever the
+//   directory holds.
+// - After the rename, a crash can at worst lose the directory entry's
+//   durability on a file system that cannot sync directories.
+//
+// The steps must come in order: Create(), Write(), Commit(); calling them
+// out of order is a programming error and stops the program.
+class FileReplacement {
+public:
+    static constexpr std::chrono::seconds kAbandonedAfter{std::chrono::minutes(10)};
+    static constexpr std::size_t kScanBytes = 64 * 1024;
+    static constexpr int kMaxLeftoverOpens = 16;
+
+    // pReplaced: the status of the file the new content was made from (the
+    // file that was read), or null to replace whatever stands at the path.
+    explicit FileReplacement(std::string path, const struct stat* pReplaced = nullptr);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement() { Rollback(); }
+
+    // Removes provably abandoned leftovers, then creates and locks the
+    // scratch file. Each step reports failure with errno saying why.
+    bool Create() noexcept;
+    // Writes data, gives the file the replaced file's owner and permission
+    // bits (nNewFileMode when the path names no file), syncs and closes it.
+    bool Write(std::string_view data, unsigned nNewFileMode) noexcept;
+    // Renames the scratch file over the path, then syncs the directory.
+    enum class Outcome { kDone, kFailed, kReplaced };
+    Outcome Commit() noexcept;
+    // Removes the scratch file unless committed. Safe to call any number of
+    // times, and after Commit(); errno is kept.
+    void Rollback() noexcept;
+
+private:
+    enum class State { kNew, kCreated, kWritten, kDone };
+    // Removes a scratch file that failed before it was handed out; false.
+    bool Abandon() noexcept;
+    // Rollback() in the destructor releases m_lock only after it has
+    // removed the scratch file, so that no other replacement can take the
+    // file for a leftover while it still stands.
+    std::string m_path;
+    std::string m_scratch;
+    struct stat m_replaced {};
+    bool m_bKnowsReplaced = false;
+    UniqueFd m_fd;    // the scratch file, for writing
+    UniqueFd m_lock;  // a second descriptor holding the flock until the end
+    State m_state = State::kNew;
+};
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_REPLACEMENT_H
