@@ -3,7 +3,7 @@
 #   make test      build everything and run every test
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
 #   make package   the Debian package with dpkg-buildpackage, checked by lintian
-#   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format
+#   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format, shellcheck
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 #   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
 # Every target configures its tree afresh (cheap), so a failed configure
@@ -22,7 +22,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
-.PHONY: all configure build test demo install package check sanitize tidy cppcheck format-check fuzz bench clean
+.PHONY: all configure build test demo install package check sanitize tidy cppcheck format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -62,7 +62,7 @@ package:
 
 check:
 	@$(PREREQS) test check
-	@$(MAKE) --no-print-directory sanitize tidy cppcheck format-check
+	@$(MAKE) --no-print-directory sanitize tidy cppcheck format-check shellcheck
 
 sanitize:
 	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON
@@ -85,6 +85,16 @@ cppcheck:
 format-check:
 	clang-format --dry-run --Werror $(FORMATTED)
 	@echo "clang-format: clean"
+
+# Every shell script, the configured ones as they are installed: the root
+# script as sh, the maintainer scripts as sh, the completion as bash.
+SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh examples/*.sh) fuzz/run.sh
+shellcheck: build
+	shellcheck $(SHELL_SCRIPTS)
+	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm \
+		debian/ovprintconf.postrm
+	shellcheck -s bash $(BUILD)/completion/ovprintconf
+	@echo "shellcheck: clean"
 
 fuzz:
 	@$(PREREQS) build fuzz

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Shows ovprintconf doing its job on a fresh copy of the sample driver tree.
 # usage: demo.sh TOOL SAMPLE_ROOT DEMO_DIR   (TOOL is built with DEMO_DIR/opt/orvane as its root)
-set -u
+set -euo pipefail
 tool=$1 sample=$2 demo=$3
+[[ -n $demo ]] || { echo "demo.sh: no demo directory" >&2; exit 2; }
 
-rm -rf "$demo/opt" "$demo/bin"
+rm -rf "${demo:?}/opt" "${demo:?}/bin"
 mkdir -p "$demo/opt/orvane" "$demo/bin"
 cp -R "$sample/." "$demo/opt/orvane/"
 ln -s "$tool" "$demo/bin/ovprintconf_tk201"
@@ -12,30 +13,42 @@ export PATH="$demo/bin:$PATH"
 rc="$demo/opt/orvane/tk201/bin/inf/ovtk201rc"
 
 # Bold headings on a terminal only: a file or a pipe gets plain text.
-if [[ -t 1 ]]; then bold=$'\033[1m' plain=$'\033[0m'; else bold= plain=; fi
+if [[ -t 1 ]]; then bold=$'\033[1m' plain=$'\033[0m'; else bold='' plain=''; fi
 step() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
+# run EXPECTED COMMAND...: shows the command, its output and its status;
+# any other status than the expected one stops the demo.
 run() {
+    local expected=$1
+    shift
     printf '$ %s\n' "$*"
-    "$@" 2>&1
-    local status=$?
+    local status=0
+    "$@" 2>&1 || status=$?
     printf '[exit status %d]\n' "$status"
+    if ((status != expected)); then
+        echo "demo.sh: expected exit status $expected" >&2
+        exit 1
+    fi
 }
 
 step "Every option of the tk201 with its choices"
-run ovprintconf_tk201
+run 0 ovprintconf_tk201
 
 step "The settings file before"
 cp "$rc" "$demo/before"
 cat "$rc"
 
 step "Change two settings"
-run ovprintconf_tk201 -md Inkjet -duplex DuplexTumble
+run 0 ovprintconf_tk201 -md Inkjet -duplex DuplexTumble
 
 step "What changed"
-diff -u --label before --label after "$demo/before" "$rc"
+# diff ends 1 when the files differ, as they must here.
+status=0
+diff -u --label before --label after "$demo/before" "$rc" || status=$?
+((status == 1)) || { echo "demo.sh: the settings file did not change" >&2; exit 1; }
 ls -l "$rc"
 
 step "A choice the tk201 does not offer is refused, and nothing changes"
 cp "$rc" "$demo/changed"
-run ovprintconf_tk201 -feed Tray2
-cmp -s "$rc" "$demo/changed" && echo "(the settings file is byte for byte as it was)"
+run 11 ovprintconf_tk201 -feed Tray2
+cmp -s "$rc" "$demo/changed" || { echo "demo.sh: the refused choice changed the file" >&2; exit 1; }
+echo "(the settings file is byte for byte as it was)"

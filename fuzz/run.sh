@@ -17,12 +17,20 @@ for t in "${targets[@]}"; do
     scratch="$build/fuzz-corpus/$t"
     mkdir -p "$scratch" "$build/fuzz-artifacts"
     echo "== $t for ${seconds}s"
+    log="$build/fuzz-artifacts/$t.log"
+    status=0
     "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -dict="$here/ovprintconf.dict" \
-        -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 "$scratch" "$here/corpus/$t" 2>&1 |
-        grep -v -e '^Error: ' -e '^#' -e '^INFO:' -e '# Uses: ' -e 'Recommended dictionary' || true
-    # grep hides the fuzzer's status: a finding leaves an artifact.
+        -artifact_prefix="$build/fuzz-artifacts/$t-" -print_final_stats=1 "$scratch" "$here/corpus/$t" >"$log" 2>&1 ||
+        status=$?
+    # The fuzzer's own summary, without the targets' messages and progress.
+    grep -v -e '^Error: ' -e '^#' -e '^INFO:' -e '# Uses: ' -e 'Recommended dictionary' "$log" || true
     if compgen -G "$build/fuzz-artifacts/$t-*" >/dev/null; then
         echo "finding in $t: $(ls "$build/fuzz-artifacts/$t-"*)" >&2
+        exit 1
+    fi
+    # A target that could not run at all (missing, or refused its options).
+    if ((status != 0)); then
+        echo "$t ended with status $status; see $log" >&2
         exit 1
     fi
 done

@@ -74,11 +74,13 @@ done
 mkdir -p "$work/driver"
 cp -r "$repo/examples/opt/orvane" "$work/driver/orvane"
 # Each build sees its own /opt in a mount namespace of its own; the host's
-# /opt is left as it is.
+# /opt is left as it is. The inner scripts take the work directory as $1.
+# shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
   mount -t tmpfs tmpfs /opt && mkdir /opt/orvane && mount --bind "$1/driver/orvane" /opt/orvane &&
   ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && make -C "$1/clone-with" package' _ "$work" \
   >"$work/with.log" 2>&1 || { tail -n 30 "$work/with.log"; exit 1; }
+# shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
   mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && make -C "$1/clone-without" package' _ "$work" \
   >"$work/without.log" 2>&1 || { tail -n 30 "$work/without.log"; exit 1; }

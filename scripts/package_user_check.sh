@@ -7,7 +7,14 @@ set -euo pipefail
 src=$1
 work=$(mktemp -d)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-models() { ls /usr/bin /usr/share/man/man1 /usr/share/bash-completion/completions 2>/dev/null | grep '^ovprintconf_' || true; }
+# The names of the model commands, man pages and completions installed now.
+models() {
+  local path
+  for path in /usr/bin/ovprintconf_* /usr/share/man/man1/ovprintconf_* /usr/share/bash-completion/completions/ovprintconf_*; do
+    [[ -e $path || -L $path ]] && printf '%s\n' "${path##*/}"
+  done
+  return 0
+}
 
 echo "-- make package"
 make -C "$src" package >"$work/package.log" 2>&1 || { tail -n 40 "$work/package.log"; fail "make package"; }

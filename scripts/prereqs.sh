@@ -10,7 +10,7 @@ for target in "$@"; do
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
                      ansible-core python3 lintian build-essential debhelper dpkg-dev binutils git) ;;
-    check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck) ;;
+    check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
     package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
@@ -24,7 +24,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
-missing=($(printf '%s\n' "${missing[@]}" | sort -u))
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
 if ((EUID == 0)); then
   echo "installing: ${missing[*]}"

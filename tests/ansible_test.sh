@@ -11,7 +11,7 @@ start=$SECONDS
 
 model="ansible$$"
 dir="$root/$model/bin/inf"
-rm -rf "$work" "$root/$model"
+rm -rf "$work" "${root:?}/$model"
 mkdir -p "$work/rc" "$dir"
 trap 'rm -rf "$root/$model"' EXIT
 ln -s "$tool" "$work/ovprintconf_$model"
@@ -86,9 +86,9 @@ done
 run
 expect_recap 1 0
 for h in "${hosts[@]}"; do
-  grep -qx 'Media=Inkjet' "$work/rc/$h" && grep -qx 'Duplex=DuplexTumble' "$work/rc/$h" &&
-    grep -qx 'Brightness=5' "$work/rc/$h" && grep -qx 'Contrast=-3' "$work/rc/$h" ||
-    { echo "$h: settings not applied"; cat "$work/rc/$h"; exit 1; }
+  for line in Media=Inkjet Duplex=DuplexTumble Brightness=5 Contrast=-3; do
+    grep -qx "$line" "$work/rc/$h" || { echo "$h: settings not applied"; cat "$work/rc/$h"; exit 1; }
+  done
 done
 after=$(fingerprints)
 run --diff

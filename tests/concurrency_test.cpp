@@ -106,6 +106,7 @@ enum class Tracing { kNone, kRenames, kRenamesWithoutLocking };
 struct WriterRecord {
     std::atomic<int> lastOkRun{-1};
     std::atomic<std::int64_t> lastOkStart{0};  // steady clock, in nanoseconds
+    std::atomic<int> busy{0};                  // runs that ended 13
 };
 
 std::int64_t SteadyNow() {
@@ -172,7 +173,9 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
                 } else if (ok && options.pRecords != nullptr) {
                     (*options.pRecords)[k].lastOkRun = run;
                     (*options.pRecords)[k].lastOkStart = start;
-                } else if (!ok && !(options.busyAllowed && r.status == ERR_SETTINGS_BUSY && r.err == busy)) {
+                } else if (!ok && options.busyAllowed && r.status == ERR_SETTINGS_BUSY && r.err == busy) {
+                    if (options.pRecords != nullptr) ++(*options.pRecords)[k].busy;
+                } else if (!ok) {
                     failures += "run " + std::to_string(run) + ": status " + std::to_string(r.status) + ": " + r.err;
                 }
             }
@@ -292,7 +295,10 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
         const std::string line = "\n" + owners[k].key + "=" + ValueOfRun(owners[k], run) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
     }
+    int busy = 0;
+    for (std::size_t k = 0; k < owners.size(); ++k) busy += records[k].busy;
     RecordProperty("writers checked", checked);
+    RecordProperty("runs that ended busy", busy);
     EXPECT_GT(checked, 0) << "no writer ran after the editor: nothing was shown";
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }

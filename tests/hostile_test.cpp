@@ -1,11 +1,15 @@
 // Hostile input, end to end: every case ends with its exit status and the
 // settings file intact (or, on success, in normalised form).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,67 @@ TEST(HostileLink, SettingsFileBehindALinkIsReplacedAndTheTargetKept) {
     EXPECT_EQ(model.ReadRc(), DefaultRc("target", {"Media=Inkjet"}));
     EXPECT_EQ(ReadFile(target), DefaultRc("target"));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+// A node of each kind that is not a regular file, made at path; false when
+// this process may not make it.
+bool MakeNode(const std::string& kind, const std::string& path) {
+    if (kind == "fifo") return ::mkfifo(path.c_str(), 0666) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path) return false;
+        path.copy(addr.sun_path, path.size());
+        const bool made = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return made;
+    }
+    // A terminal and a disk: opening either may do something of its own.
+    const mode_t type = kind == "char" ? S_IFCHR : S_IFBLK;
+    const dev_t device = kind == "char" ? ::makedev(5, 0) : ::makedev(7, 0);
+    return ::geteuid() == 0 && ::mknod(path.c_str(), type | 0666, device) == 0;
+}
+
+TEST(HostileNodes, NothingButARegularFileIsOpenedForReading) {
+    if (ovtest::Run("strace", {"-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+    int made = 0;
+    for (const std::string kind : {"fifo", "socket", "char", "block"}) {
+        for (const std::string place : {"settings", "settings behind a link", "capability"}) {
+            SCOPED_TRACE(kind + " as " + place);
+            ScratchModel model;
+            model.WriteFunc(kFunc);
+            model.WriteRc(DefaultRc(model.Name()));
+            const std::string node = place == "capability" ? model.FuncPath() : model.Scratch() / "node";
+            fs::remove(node);
+            if (!MakeNode(kind, node)) continue;  // devices need root
+            ++made;
+            std::vector<std::string> args = {"-md", "Inkjet"};
+            std::string named = node;
+            if (place == "settings") args = {"-md", "Inkjet", "-rcfile", node};
+            if (place == "settings behind a link") {
+                named = model.Scratch() / "link";
+                fs::create_symlink(node, named);
+                args = {"-md", "Inkjet", "-rcfile", named};
+            }
+            const std::string log = model.Scratch() / "open.log";
+            const RunResult r = model.Run(args, {.prefix = {"strace", "-qq", "-o", log, "-e", "trace=open,openat"}});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Error: " + named + " :cannot open file !!\n");
+            // Looked at (O_PATH opens nothing), never opened.
+            std::istringstream lines(ReadFile(log));
+            int looks = 0;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find('"' + named + '"') == std::string::npos && line.find('"' + node + '"') == std::string::npos)
+                    continue;
+                ++looks;
+                EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;
+            }
+            EXPECT_EQ(looks, 1);
+            EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+        }
+    }
+    EXPECT_GE(made, 6);  // FIFOs and sockets in every place
 }
 
 TEST(HostileAccess, UnreadableSettingsFile) {

@@ -7,7 +7,14 @@ src=$1 work=$2 version=$3
 rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-links() { (cd "$1" && ls -1 ovprintconf_* 2>/dev/null | tr '\n' ' '); }
+# The ovprintconf_* names in a directory, sorted, each followed by a blank.
+links() {
+    local path
+    for path in "$1"/ovprintconf_*; do
+        [[ -e $path || -L $path ]] && printf '%s ' "${path##*/}"
+    done
+    return 0
+}
 
 # A copy of the sample tree: this test adds and removes models in it. Under
 # a short path, as /opt/orvane is: the man page prints the root in its text.
@@ -70,9 +77,36 @@ grep -qF "$prefix/bin/ovprintconf_tk999 is not ours; left alone" "$work/err" || 
     fail "a file it did not make was touched"
 "$prefix/bin/ovprintconf_tk401" --version >/dev/null || fail "the new model's command"
 [[ -z $(update 2>/dev/null) ]] || fail "not idempotent"
-update --remove-all >/dev/null
-[[ $(links "$prefix/bin") == "ovprintconf_other ovprintconf_tk999 " ]] || fail "--remove-all: $(links "$prefix/bin")"
+
+# Root runs it from a dpkg trigger: no name is a pattern or splits. A
+# pattern as a model exits 2 and makes nothing, wherever it runs; links of
+# ours with names no model has are left alone by every mode and said so.
+status=0
+(cd "$prefix/bin" && "$prefix/sbin/update-ovprintconf-models" --destdir "$work/dest" --models '*' >"$work/out" 2>&1) ||
+    status=$?
+[[ $status == 2 ]] || fail "--models '*' ended $status: $(cat "$work/out")"
+ln -s ovprintconf "$prefix/bin/ovprintconf_foo bar"
+ln -s ovprintconf "$prefix/bin/ovprintconf_*"
+update >"$work/out" 2>"$work/err"
+for odd in "ovprintconf_foo bar" "ovprintconf_*"; do
+    [[ $(grep -cF "$prefix/bin/$odd: not a model name; left alone" "$work/err") == 1 ]] ||
+        fail "no single word on $odd: $(cat "$work/err")"
+done
+update --remove-all >/dev/null 2>"$work/err"
+[[ $(links "$prefix/bin") == "ovprintconf_* ovprintconf_foo bar ovprintconf_other ovprintconf_tk999 " ]] ||
+    fail "--remove-all: $(links "$prefix/bin")"
 [[ -z $(links "$prefix/share/man/man1") ]] || fail "--remove-all left man links"
+
+# A user who may not change the directories is told that it takes root,
+# with no raw error, and ends 1.
+if [[ $EUID == 0 ]] && command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    status=0
+    setpriv --reuid=65534 --regid=65534 --clear-groups sh "$prefix/sbin/update-ovprintconf-models" --quiet \
+        --destdir "$work/dest" --models tk101 >"$work/out" 2>"$work/err" || status=$?
+    [[ $status == 1 && $(cat "$work/err") == "update-ovprintconf-models: cannot add $prefix/bin/ovprintconf_tk101: run it as root"* ]] ||
+        fail "as nobody: $status: $(cat "$work/err")"
+    [[ $(wc -l <"$work/err") == 1 ]] || fail "as nobody, more than one line: $(cat "$work/err")"
+fi
 
 # The Debian package: no model command inside, the C library linked
 # dynamically and the C++ runtime not at all, lintian-clean.
