@@ -74,9 +74,7 @@ bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept;
 
 // flock(2) fails so on a file system that has no locking at all (some
 // network and FUSE ones); any other failure is a real one.
-inline bool NoLockingHere(int nErrno) noexcept {
-    return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL;
-}
+inline bool NoLockingHere(int nErrno) noexcept { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }
 
 // The bytes (NUL bytes included) as a read-only stream; they must outlive
 // it. Null on failure.

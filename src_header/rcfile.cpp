@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "src_header/fdutil.h"
-#include "src_header/replacement.h"
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
+#include "src_header/replacement.h"
 #include "src_header/report.h"
 
 namespace ov {

@@ -136,7 +136,7 @@ private:
 struct WriterOptions {
     std::function<void()> inChild;  // runs in each run's process before exec
     Tracing tracing = Tracing::kNone;
-    bool busyAllowed = false;          // a run may end 13, with the busy message
+    bool busyAllowed = false;                 // a run may end 13, with the busy message
     const SharedRecords* pRecords = nullptr;  // where each writer records its last run that ended 0
 };
 
@@ -165,8 +165,8 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
             std::string failures;
             for (int run = 0; run < runs; ++run) {
                 const std::int64_t start = SteadyNow();
-                const RunResult r = model.Run({owner.option, ValueOfRun(owner, run)},
-                                              {.prefix = prefix, .inChild = options.inChild});
+                const RunResult r =
+                    model.Run({owner.option, ValueOfRun(owner, run)}, {.prefix = prefix, .inChild = options.inChild});
                 const bool ok = r.status == 0 && r.err.empty();
                 if (ok && options.tracing != Tracing::kNone && !RenamedIntoPlace(log, model.RcPath())) {
                     failures += "run " + std::to_string(run) + ": ended 0 without its rename\n";
@@ -179,7 +179,8 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
                     failures += "run " + std::to_string(run) + ": status " + std::to_string(r.status) + ": " + r.err;
                 }
             }
-            if (!failures.empty()) ovtest::WriteFile(model.Scratch() / ("writer-" + std::to_string(k) + ".failures"), failures);
+            if (!failures.empty())
+                ovtest::WriteFile(model.Scratch() / ("writer-" + std::to_string(k) + ".failures"), failures);
             _exit(failures.empty() ? 0 : 1);
         }
         children.push_back(pid);
@@ -244,8 +245,8 @@ protected:
 TEST_F(Unserialised, WritersOnAFileSystemWithoutLocking) {
     // Without a lock, runs that overlap start over until they find a quiet
     // moment, or end busy (13) once their wait is spent.
-    const std::vector<pid_t> writers = StartWriters(
-        model, Owners(16), 50, {.tracing = Tracing::kRenamesWithoutLocking, .busyAllowed = true});
+    const std::vector<pid_t> writers =
+        StartWriters(model, Owners(16), 50, {.tracing = Tracing::kRenamesWithoutLocking, .busyAllowed = true});
     const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), writers);
     RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
     EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
@@ -261,8 +262,8 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
     // over on the editor's file, or ends busy (13) once its wait is spent.
     const std::vector<Owner> owners = Owners(16);
     const SharedRecords records(owners.size());
-    const std::vector<pid_t> writers = StartWriters(
-        model, owners, 50, {.tracing = Tracing::kRenames, .busyAllowed = true, .pRecords = &records});
+    const std::vector<pid_t> writers =
+        StartWriters(model, owners, 50, {.tracing = Tracing::kRenames, .busyAllowed = true, .pRecords = &records});
     const std::string edited = model.Dir() + "/editor-copy";
     const pid_t editor = ::fork();
     ASSERT_GE(editor, 0);

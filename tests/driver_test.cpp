@@ -54,8 +54,8 @@ protected:
 TEST_F(E2E, AppliesPairsAndKeepsThePermissionBits) {
     // A private file stays private, the driver's 0666 stays open, whatever
     // the umask; set-id and sticky bits are never carried over.
-    for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0600, 0600}, {0640, 0640}, {0666, 0666},
-                                        {0644, 0644}, {04755, 0755}}) {
+    for (const auto& [before, after] :
+         {std::pair<mode_t, mode_t>{0600, 0600}, {0640, 0640}, {0666, 0666}, {0644, 0644}, {04755, 0755}}) {
         SCOPED_TRACE(before);
         model.WriteRc(DefaultRc(model.Name()));
         ASSERT_EQ(::chmod(model.RcPath().c_str(), before), 0);

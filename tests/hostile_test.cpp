@@ -226,7 +226,8 @@ TEST(HostileNodes, NothingButARegularFileIsOpenedForReading) {
             std::istringstream lines(ReadFile(log));
             int looks = 0;
             for (std::string line; std::getline(lines, line);) {
-                if (line.find('"' + named + '"') == std::string::npos && line.find('"' + node + '"') == std::string::npos)
+                if (line.find('"' + named + '"') == std::string::npos &&
+                    line.find('"' + node + '"') == std::string::npos)
                     continue;
                 ++looks;
                 EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "src_header/fdutil.h"
-#include "src_header/replacement.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
+#include "src_header/replacement.h"
 #include "src_header/text.h"
 #include "tests/support/test_support.h"
 

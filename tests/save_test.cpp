@@ -2,11 +2,11 @@
 // the settings path always names complete settings; leftovers go only once
 // provably abandoned; long names, other users' files and leases.
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/sysmacros.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,8 +83,15 @@ protected:
     // only delay the calls traced here).
     std::vector<std::string> Unlocked(const std::string& log, const std::vector<std::string>& extra,
                                       const std::vector<std::string>& args) const {
-        std::vector<std::string> words = {
-            "strace", "-qq", "-ttt", "-o", log, "-e", "trace=flock,rename,write,fsync", "-e", "inject=flock:error=ENOLCK"};
+        std::vector<std::string> words = {"strace",
+                                          "-qq",
+                                          "-ttt",
+                                          "-o",
+                                          log,
+                                          "-e",
+                                          "trace=flock,rename,write,fsync",
+                                          "-e",
+                                          "inject=flock:error=ENOLCK"};
         words.insert(words.end(), extra.begin(), extra.end());
         words.push_back(model.Program());
         words.insert(words.end(), args.begin(), args.end());
@@ -204,8 +211,8 @@ TEST_F(Saves, OldUnlockedLeftoversGoAndEverythingElseStays) {
     WriteFile(rc + ".ovprintconf-newer", "keep\n");
     ASSERT_EQ(::symlink(target.c_str(), (rc + ".ovprintconf-new.Link99").c_str()), 0);
     ASSERT_EQ(::mkfifo((rc + ".ovprintconf-new.Fifo99").c_str(), 0600), 0);
-    std::vector<std::string> kept = {base + ".ovprintconf-new.Fifo99", base + ".ovprintconf-new.Link99",
-                                     base + ".ovprintconf-new.Locked", base + ".ovprintconf-new.Young1",
+    std::vector<std::string> kept = {base + ".ovprintconf-new.Fifo99",  base + ".ovprintconf-new.Link99",
+                                     base + ".ovprintconf-new.Locked",  base + ".ovprintconf-new.Young1",
                                      base + ".ovprintconf-new.notmine", base + ".ovprintconf-newer"};
     if (::geteuid() == 0) {
         // Devices, whose opening may do something: a terminal and a disk.
@@ -264,9 +271,9 @@ TEST_F(Saves, AnotherUsersLeftoverInAStickyDirectoryStaysAndTheSaveSucceeds) {
     const std::string log = model.Scratch() / "open.log";
     WriteFile(log, "");
     ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
-    const RunResult r = model.Run({"-md", "Inkjet", "-rcfile", rc},
-                                  {.prefix = {"strace", "-qq", "-o", log, "-e", "trace=open,openat"},
-                                   .inChild = ovtest::BecomeNobody});
+    const RunResult r =
+        model.Run({"-md", "Inkjet", "-rcfile", rc},
+                  {.prefix = {"strace", "-qq", "-o", log, "-e", "trace=open,openat"}, .inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadFile(log).find(rc), std::string::npos);  // the log shows the run's opens
     EXPECT_EQ(ReadFile(log).find("Ab3xZ9"), std::string::npos);
