@@ -35,6 +35,11 @@ BUDGET_RSS_TRUE = 1.5
 SCALE_LOW, SCALE_HIGH = 8.0, 12.0
 RSS_FLAT_KIB = 1024
 SIZES = [("1 KB", 1 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("100 MB", 100 << 20)]
+# A save beside 100 K leftovers it may not remove, against one in an empty
+# directory: the look for leftovers has a bounded cost.
+LEFTOVERS = 100_000
+BUDGET_LEFTOVERS = 3.0
+NOBODY = 65534
 
 
 def parse_args():
@@ -206,6 +211,57 @@ def micro(args):
     return out
 
 
+def leftover_saves(args, env, runs=60):
+    """Mean wall time of a save in an empty directory and in one with
+    LEFTOVERS scratch files the saving user may not remove: as root, old
+    files of root's in a sticky directory, saved by nobody; otherwise young
+    ones of the user's own, which a save leaves alone as well."""
+    as_root = os.geteuid() == 0
+    tool = os.path.join(args.work, "bin", "ovprintconf_tk201")
+    sample_rc = os.path.join(args.sample, "tk201", "bin", "inf", "ovtk201rc")
+    day_ago = time.time() - 86400
+    means = {}
+    for label, count in (("empty", 0), ("leftovers", LEFTOVERS)):
+        d = os.path.join(args.data, "leftovers-" + label)
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        rc = os.path.join(d, "rc")
+        shutil.copy(sample_rc, rc)
+        for i in range(count):
+            name = os.path.join(d, "rc.ovprintconf-new.%06d" % i)
+            os.close(os.open(name, os.O_CREAT | os.O_WRONLY, 0o644))
+            if as_root:
+                os.utime(name, (day_ago, day_ago))
+        if as_root:
+            os.chmod(d, 0o1777)
+            os.chown(rc, NOBODY, NOBODY)
+            os.chmod(args.work, 0o755)
+        cmd = [tool, "-md", "Inkjet", "-rcfile", rc]
+
+        def become_nobody():
+            if as_root:
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+
+        samples = []
+        for i in range(runs + 5):
+            start = time.perf_counter()
+            r = subprocess.run(cmd, env=env, preexec_fn=become_nobody, capture_output=True, check=False)
+            if r.returncode != 0:
+                sys.exit(f"save in {d} failed: {r.stderr.decode()}")
+            if i >= 5:  # the first runs warm the caches
+                samples.append(time.perf_counter() - start)
+        left = sum(1 for n in os.listdir(d) if ".ovprintconf-new." in n)
+        if left != count:
+            sys.exit(f"a save removed leftovers it may not remove: {count} became {left}")
+        means[label] = statistics.mean(samples)
+        shutil.rmtree(d, ignore_errors=True)
+    how = ("root's old leftovers in a sticky directory, saved by nobody" if as_root
+           else "young leftovers of the user's own (run as root for another user's)")
+    return means, how
+
+
 def machine():
     cpu = "unknown CPU"
     try:
@@ -231,6 +287,7 @@ def main():
     walls, wall_method = wall_times(commands, env, cwd, args.runs)
     scale_rows = scale(args)
     micro_rows = micro(args)
+    left_means, left_how = leftover_saves(args, env)
 
     fs = subprocess.run(["stat", "-f", "-c", "%T", args.work], capture_output=True, text=True).stdout.strip()
     lines = [f"# ovprintconf benchmark", "",
@@ -245,6 +302,13 @@ def main():
             rss[name], rss[name] / rss[t]))
     lines += ["", f"Instructions: valgrind --tool=callgrind (user space). Wall time: {wall_method}. "
                   "Peak RSS: ru_maxrss, median of 5 runs.", ""]
+
+    leftover_ratio = left_means["leftovers"] / left_means["empty"]
+    lines += ["## A save beside leftovers it may not remove", "",
+              "| directory | wall (µs) | × empty |", "|---|---:|---:|",
+              "| the settings file alone | %.0f | 1.00 |" % (left_means["empty"] * 1e6),
+              "| and %d leftovers | %.0f | %.2f |" % (LEFTOVERS, left_means["leftovers"] * 1e6, leftover_ratio), "",
+              f"Leftovers: {left_how}; mean of 60 runs each.", ""]
 
     lines += ["## Micro (Google Benchmark)", "", "| benchmark | time per call | rate |", "|---|---:|---:|"]
     lines += ["| %s | %s | %s |" % row for row in micro_rows]
@@ -285,6 +349,9 @@ def main():
     ] + [
         (f"packaged update run instructions {instr['packaged update run'] / instr[t]:.2f} × true "
          f"(≤ {BUDGET_PACKAGED_TRUE})", instr["packaged update run"] <= BUDGET_PACKAGED_TRUE * instr[t]),
+    ] + [
+        (f"a save beside {LEFTOVERS} leftovers {leftover_ratio:.2f} × one in an empty directory "
+         f"(≤ {BUDGET_LEFTOVERS})", leftover_ratio <= BUDGET_LEFTOVERS),
     ] + checks
     p = "packaged update run"
     notes = [f"{p} instructions {instr[p] / instr[g]:.2f} × git config (reported, not a budget)"]
