@@ -1,5 +1,6 @@
 # Convenience wrapper around CMake.
 #   make demo      the tool's main job on a fresh copy of the sample driver tree
+#   make ansible-demo  the example playbook on this machine, against a fresh copy of it
 #   make test      build everything and run every test
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
 #   make package   the Debian package with dpkg-buildpackage, checked by lintian
@@ -22,7 +23,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
 
-.PHONY: all configure build test demo install package check sanitize tidy cppcheck format-check shellcheck fuzz bench clean
+.PHONY: all configure build test demo ansible-demo install package check sanitize tidy cppcheck format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -48,6 +49,16 @@ demo:
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@bash examples/demo.sh "$(abspath $(BUILD)-demo)/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" \
+		"$(abspath $(BUILD)-demo)/demo"
+
+# The example playbook against this machine alone, with the demo's tool.
+ansible-demo:
+	@$(PREREQS) build ansible
+	@$(CMAKE) -S . -B $(BUILD)-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+		{ cat $(BUILD)-demo.log; exit 1; }
+	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
+		{ cat $(BUILD)-demo.log; exit 1; }
+	@bash examples/ansible/try-locally.sh "$(abspath $(BUILD)-demo)/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" \
 		"$(abspath $(BUILD)-demo)/demo"
 
 install: build

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed: installs
 # the missing ones when run as root, and otherwise names the command to run.
-# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, package, fresh)
+# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, package, fresh, ansible)
 set -euo pipefail
 
 packages=()
@@ -9,12 +9,14 @@ for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
-                     ansible-core python3 lintian build-essential debhelper dpkg-dev binutils git) ;;
+                     ansible-core python3 python3-pytest python3-voluptuous pylint pycodestyle yamllint lintian build-essential
+                     debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
     package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
+    ansible) packages+=(ansible-core python3) ;;
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
   esac
 done

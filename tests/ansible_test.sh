@@ -13,9 +13,9 @@ model="ansible$$"
 dir="$root/$model/bin/inf"
 rm -rf "$work" "${root:?}/$model"
 mkdir -p "$work/rc" "$dir"
-trap 'rm -rf "$root/$model"' EXIT
+trap 'rm -rf "${root:?}/$model"' EXIT
 ln -s "$tool" "$work/ovprintconf_$model"
-printf '[SelectionItem]\nMedia={Plain,Inkjet}\nBrightness={"-20~20"}\nContrast={"-20~20"}\n' >"$dir/ov${model}func"
+printf '[SelectionItem]\nMedia={Plain,Inkjet}\nBrightness={"-20~20"}\nContrast={"-20~20"}\nBiDirPrint={ON,OFF}\nColorEnhance={ON,OFF}\nSlowDrying={ON,OFF}\nLog={ON,OFF}\n' >"$dir/ov${model}func"
 
 export HOME="$work" ANSIBLE_LOCAL_TEMP="$work/tmp" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
 export ANSIBLE_COLLECTIONS_PATH="$src/ansible" ANSIBLE_HOST_KEY_CHECKING=0 ANSIBLE_RETRY_FILES_ENABLED=0
@@ -104,8 +104,9 @@ grep -q 'fatal: \[h07\]: FAILED! => .*"msg": "Media is named twice' "$work/out" 
 inventory h07 "{Media: PlainDuplex, -brit: 5}"
 run
 expect_recap 0 0 h07 0 1
-grep -q 'fatal: \[h07\]: FAILED! => .*"msg": "Error: -md PlainDuplex :prohibited item is selected !!".*"rc": 11' \
-  "$work/out" || { echo "no tool message for the refused choice"; cat "$work/out"; exit 1; }
+# The tool's line, then its advice; nothing reported as changed.
+grep -q 'fatal: \[h07\]: FAILED! => .*"changes": \[\], "msg": "Error: -md PlainDuplex :prohibited item is selected !!\\nthe [a-z0-9]* permits -md Plain Inkjet".*"rc": 11' \
+  "$work/out" || { echo "no tool message and advice for the refused choice"; cat "$work/out"; exit 1; }
 [[ $(fingerprints) == "$after" ]] || { echo "a refused run changed a file"; exit 1; }
 
 # settings_info returns the tool's --json document.
@@ -137,8 +138,51 @@ for module in settings settings_info; do
 done
 ansible-galaxy collection build "$src/ansible/ansible_collections/ovprintconf/printer" --output-path "$work/dist" \
   >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
-ansible-galaxy collection install -p "$work/installed" "$work/dist/ovprintconf-printer-1.0.0.tar.gz" \
-  >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
-ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-doc ovprintconf.printer.settings >/dev/null
+version=$(sed -n 's/^version: *//p' "$src/ansible/ansible_collections/ovprintconf/printer/galaxy.yml")
+tarball="$work/dist/ovprintconf-printer-$version.tar.gz"
+# The tarball carries the licence, the changelog and the tests, and no scratch output.
+tar -tzf "$tarball" >"$work/contents"
+for f in LICENSE CHANGELOG.rst changelogs/changelog.yaml tests/sanity/ignore-2.14.txt \
+  tests/unit/plugins/module_utils/test_ovprintconf.py tests/integration/targets/settings/tasks/main.yml; do
+  grep -qx "$f" "$work/contents" || { echo "the collection tarball lacks $f"; exit 1; }
+done
+! grep -q -e '^tests/output' -e '__pycache__' "$work/contents" || { echo "the tarball holds scratch output"; exit 1; }
+ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-doc ovprintconf.printer.settings >"$work/doc"
+for text in "backup" "YAML reads an unquoted"; do
+  grep -q "$text" "$work/doc" || { echo "ansible-doc lacks: $text"; cat "$work/doc"; exit 1; }
+done
+
+# The module utilities' unit tests, with Debian's pytest.
+(cd "$src/ansible" && PYTHONPATH="$src/ansible" /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+  ansible_collections/ovprintconf/printer/tests/unit) >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+
+# The integration target, run as a role by ansible-playbook (ansible-test
+# integration would want a download).
+mkdir -p "$work/target"
+{
+  echo "- hosts: localhost"
+  echo "  gather_facts: false"
+  echo "  vars: {ov_tool: \"$work/ovprintconf_$model\", ov_model: \"$model\", ov_dir: \"$work/target\"}"
+  echo "  roles: [\"$src/ansible/ansible_collections/ovprintconf/printer/tests/integration/targets/settings\"]"
+} >"$work/target.yml"
+local_run=(-i "localhost," -c local -e "ansible_python_interpreter=$(command -v python3)")
+ansible-playbook "${local_run[@]}" "$work/target.yml" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+
+# Found where make install puts it, with a PATH that lacks it (as root only:
+# a link of its own name in /usr/local/bin, removed at the end).
+if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
+  link="/usr/local/bin/ovprintconf_$model"
+  ln -sf "$tool" "$link"
+  trap 'rm -rf "${root:?}/$model" "$link"' EXIT
+  PATH=/usr/bin:/bin ansible localhost "${local_run[@]}" -m ovprintconf.printer.settings_info \
+    -a "model=$model rcfile=$work/rc/h01" >"$work/out" 2>&1 || { echo "not found in /usr/local/bin"; cat "$work/out"; exit 1; }
+  grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }
+  rm -f "$link"
+fi
+
+# The sanity checks that run without a download.
+"$src/scripts/ansible_sanity.sh" "$src/ansible/ansible_collections/ovprintconf/printer" >"$work/sanity" 2>&1 ||
+  { cat "$work/sanity"; exit 1; }
 
 echo "ansible: 20 hosts audited, changed, unchanged, one refused, info read in ${fleet}s"

@@ -55,7 +55,7 @@ using Words = std::vector<std::string>;
 TEST(Completion, OffersOptionsAndPermittedValues) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     const Words options = Offers("ovprintconf_tk201 ");
-    EXPECT_EQ(options.size(), 35u);  // 27 options, -rcfile and seven modes
+    EXPECT_EQ(options.size(), 36u);  // 27 options, -rcfile, seven modes and --hints
     EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
@@ -108,7 +108,7 @@ TEST(Completion, SurvivesAnyCapabilityFileAndHidesWhatTheToolHides) {
 TEST(Completion, OffersTheModesAndTheirArguments) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     EXPECT_EQ(Offers("ovprintconf_tk201 --"),
-              (Words{"--dry-run", "--get", "--help", "--json", "--reset", "--show", "--version"}));
+              (Words{"--dry-run", "--get", "--help", "--hints", "--json", "--reset", "--show", "--version"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -md -r"), (Words{"-rcfile", "-red", "-reso"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), Words{"--reset"});

@@ -196,11 +196,11 @@ std::string Failures(const ScratchModel& model) {
     return text;
 }
 
-void ExpectAllSucceeded(const std::vector<pid_t>& children) {
+void ExpectAllSucceeded(const std::vector<pid_t>& children, const ScratchModel& model) {
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Failures(model);
     }
 }
 
@@ -214,6 +214,7 @@ TEST(Concurrency, ManyWritersLoseNothingAndReadersNeverWait) {
     constexpr int kProcesses = 16;
     constexpr int kRuns = 24;  // even: each ends on its second choice
     ScratchModel model;
+    model.UsePatientTool();
     model.WriteFunc(ovtest::PermitAllFunc());
     model.WriteRc(DefaultRc(model.Name()));
     const std::vector<Owner> owners = Owners(kProcesses);
@@ -224,7 +225,7 @@ TEST(Concurrency, ManyWritersLoseNothingAndReadersNeverWait) {
     // do, finds the path naming whole settings every time.
     const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), children);
     EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
-    EXPECT_EQ(poll.statuses, std::vector<int>(children.size(), 0));
+    EXPECT_EQ(poll.statuses, std::vector<int>(children.size(), 0)) << Failures(model);
     EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }
@@ -236,6 +237,7 @@ class Unserialised : public ::testing::Test {
 protected:
     void SetUp() override {
         if (ovtest::Run("strace", {"-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+        model.UsePatientTool();
         model.WriteFunc(ovtest::PermitAllFunc());
         model.WriteRc(DefaultRc(model.Name()));
     }
@@ -308,13 +310,14 @@ TEST(Concurrency, UnprivilegedWritersInADirectoryTheyCannotList) {
     constexpr int kProcesses = 8;
     constexpr int kRuns = 24;  // even: each ends on its second choice
     ScratchModel model;
+    model.UsePatientTool();
     model.WriteFunc(ovtest::PermitAllFunc());
     model.WriteRc(DefaultRc(model.Name()));
     ::chmod(model.RcPath().c_str(), 0666);
     if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
     ASSERT_EQ(::chmod(model.Dir().c_str(), 0733), 0);
     const std::vector<Owner> owners = Owners(kProcesses);
-    ExpectAllSucceeded(StartWriters(model, owners, kRuns, {.inChild = ovtest::BecomeNobody}));
+    ExpectAllSucceeded(StartWriters(model, owners, kRuns, {.inChild = ovtest::BecomeNobody}), model);
     EXPECT_EQ(model.ReadRc(), LastValues(model, owners));
     ::chmod(model.Dir().c_str(), 0755);
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});

@@ -59,7 +59,8 @@ TEST(ManPage, EveryModeHeadingStandsOnOneLine) {
     ASSERT_EQ(r.status, 0) << r.out;
     for (const std::string heading :
          {"--show [-rcfile path]", "--get option|key [-rcfile path]", "--json [-rcfile path]",
-          "--reset [option|key ...] [-rcfile path]", "--dry-run [option value ...] [-rcfile path]"}) {
+          "--reset [option|key ...] [-rcfile path]", "--dry-run [option value ...] [-rcfile path]",
+          "--hints arguments ..."}) {
         EXPECT_NE(r.out.find("\n       " + heading + "\n"), std::string::npos) << heading;
     }
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;

@@ -141,23 +141,28 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     EXPECT_EQ(piped.status, row.status);
     EXPECT_EQ(piped.err, message);  // exactly the line, nothing added
 
-    const RunResult shown = model.Run(args, {.stderrTerminal = true});
-    EXPECT_EQ(shown.status, row.status);
-    const std::vector<std::string> lines = Lines(shown.err);
-    ASSERT_FALSE(lines.empty());
-    // An update that waited says so on a terminal before it gives up.
-    std::size_t first = 0;
-    if (row.name == "Busy") {
-        EXPECT_EQ(lines[0], "waiting for another run to finish with " + model.RcPath() + "...");
-        first = 1;
-    }
-    ASSERT_GT(lines.size(), first);
-    EXPECT_EQ(lines[first] + "\n", message);
-    ASSERT_EQ(lines.size(), first + 1 + row.hints.size()) << shown.err;
-    for (std::size_t k = 0; k < row.hints.size(); ++k) {
-        const std::string& line = lines[first + 1 + k];
-        EXPECT_EQ(line.rfind("hint: ", 0), 0u) << line;
-        EXPECT_NE(line.find(Fill(row.hints[k], model, dir.Path())), std::string::npos) << line;
+    // On a terminal, and on a pipe with --hints first (as the Ansible modules
+    // ask): the same line, then the hints.
+    std::vector<std::string> hinted = args;
+    hinted.insert(hinted.begin(), "--hints");
+    for (const RunResult& shown : {model.Run(args, {.stderrTerminal = true}), model.Run(hinted)}) {
+        EXPECT_EQ(shown.status, row.status);
+        const std::vector<std::string> lines = Lines(shown.err);
+        ASSERT_FALSE(lines.empty());
+        // An update that waited says so before it gives up.
+        std::size_t first = 0;
+        if (row.name == "Busy") {
+            EXPECT_EQ(lines[0], "waiting for another run to finish with " + model.RcPath() + "...");
+            first = 1;
+        }
+        ASSERT_GT(lines.size(), first);
+        EXPECT_EQ(lines[first] + "\n", message);
+        ASSERT_EQ(lines.size(), first + 1 + row.hints.size()) << shown.err;
+        for (std::size_t k = 0; k < row.hints.size(); ++k) {
+            const std::string& line = lines[first + 1 + k];
+            EXPECT_EQ(line.rfind("hint: ", 0), 0u) << line;
+            EXPECT_NE(line.find(Fill(row.hints[k], model, dir.Path())), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(model.ReadRc(), before);
     if (lockFd >= 0) ::close(lockFd);

@@ -84,9 +84,15 @@ void HintUnknownOption(std::string_view option) {
 
 }  // namespace
 
+namespace {
+bool g_bHintsForced = false;
+}  // namespace
+
+void ForceHints() { g_bHintsForced = true; }
+
 bool HintsWanted() {
-    static const bool bWanted = ::isatty(2) == 1;
-    return bWanted;
+    static const bool bTerminal = ::isatty(2) == 1;
+    return bTerminal || g_bHintsForced;
 }
 
 void HintRefusal(const Refusal& refusal, std::string_view model) {

@@ -1,7 +1,8 @@
 // Hints for people: after the fixed one-line message of a failure, which
 // scripts compare byte for byte, one or two lines starting "hint: " that
 // say what to do. Only when standard error is a terminal; a pipe or a file
-// gets the message alone.
+// gets the message alone, unless the run was started with "--hints" (for a
+// program that shows them to a person, such as the Ansible modules).
 #ifndef OVPRINTCONF_TOOL_HINTS_H
 #define OVPRINTCONF_TOOL_HINTS_H
 
@@ -14,6 +15,8 @@
 namespace ov {
 
 bool HintsWanted();
+// The hints wherever standard error goes.
+void ForceHints();
 
 // For a refused option/value pair, for the model named model.
 void HintRefusal(const Refusal& refusal, std::string_view model);

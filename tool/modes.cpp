@@ -28,6 +28,7 @@ constexpr std::string_view kHelp =
     "       ovprintconf_<model> --dry-run [OPTION VALUE]... [-rcfile PATH]\n"
     "       ovprintconf_<model> --dry-run --reset [OPTION|KEY]... [-rcfile PATH]\n"
     "       ovprintconf --help | --version\n"
+
     "\n"
     "Views and changes the stored print settings of one printer model; the\n"
     "model is the part of the program name after \"ovprintconf_\".\n"
@@ -41,6 +42,8 @@ constexpr std::string_view kHelp =
     "  --json          the model's options, settings and defaults as JSON\n"
     "  --reset [NAME]...  the built-in defaults of the named options (all if none)\n"
     "  --dry-run ...   what an update or --reset would change; writes nothing\n"
+    "  --hints ...     before any of these: the hints (\"hint: ...\" lines after\n"
+    "                  a message) also when standard error is not a terminal\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"

@@ -218,6 +218,15 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     g_config = config;
     SetDriverRoot(config.pszDriverRoot);
     if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
+    // "--hints" before everything else: a program that shows the messages
+    // to a person asks for the terminal's hints. The rest is read as if it
+    // were not there.
+    if (argc >= 2 && std::string_view(argv[1]) == "--hints") {
+        ForceHints();
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const CommandLine cmd = ParseCommandLine(argc, argv);
     Run run{cmd, argv[0], {}, {}, {}};
     return RunMode(ModeOf(cmd.mode), run);

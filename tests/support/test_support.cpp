@@ -208,6 +208,7 @@ std::string CaptureStderr(const std::function<void()>& fn) {
 
 std::string DriverRoot() { return OV_E2E_ROOT; }
 std::string ToolBinary() { return OV_E2E_BINARY; }
+std::string PatientToolBinary() { return OV_E2E_PATIENT_BINARY; }
 
 ScratchModel::ScratchModel(std::string name) : m_name(std::move(name)) {
     static std::atomic<int> counter{0};
@@ -217,6 +218,11 @@ ScratchModel::ScratchModel(std::string name) : m_name(std::move(name)) {
     ::chmod(m_scratch.Path().c_str(), 0755);
     m_program = m_scratch / ("ovprintconf_" + m_name);
     fs::create_symlink(ToolBinary(), m_program);
+}
+
+void ScratchModel::UsePatientTool() const {
+    fs::remove(m_program);
+    fs::create_symlink(PatientToolBinary(), m_program);
 }
 
 ScratchModel::~ScratchModel() {

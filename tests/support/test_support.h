@@ -64,6 +64,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 class ScratchModel {
 public:
     explicit ScratchModel(std::string name = "");
+    // Runs of this model's program wait for their turn far longer than the
+    // test build's 1.5 seconds, so that a busy machine cannot make a run of
+    // many simultaneous ones give up.
+    void UsePatientTool() const;
     ~ScratchModel();
     ScratchModel(const ScratchModel&) = delete;
     ScratchModel& operator=(const ScratchModel&) = delete;
@@ -101,9 +105,11 @@ std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string
 // What fn writes to standard error (fd 2) while it runs.
 std::string CaptureStderr(const std::function<void()>& fn);
 
-// The driver root and binary of the test build of the tool.
+// The driver root and binary of the test build of the tool; the same tool
+// with a long wait for the lock.
 std::string DriverRoot();
 std::string ToolBinary();
+std::string PatientToolBinary();
 
 // The settings file SaveRcFile writes for the built-in defaults, with one
 // line per "Key=value" override.

@@ -22,7 +22,8 @@ options:
     type: path
   executable:
     description:
-      - The tool to run. By default C(ovprintconf_<model>) found on the
-        managed host's C(PATH), or else C(ovprintconf) run under that name.
+      - The tool to run. By default C(ovprintconf_<model>), or else
+        C(ovprintconf) run under that name, found on the managed host's
+        C(PATH) or in C(/usr/bin) or C(/usr/local/bin).
     type: path
 """

@@ -24,10 +24,17 @@ attributes:
   diff_mode:
     support: none
     description: Nothing changes, so there is no diff.
+  platform:
+    support: full
+    platforms: posix
+    description: Linux hosts with ovprintconf and the printer driver installed.
+notes:
+  - Finds the tool on the managed host's C(PATH), and else in C(/usr/bin) and
+    C(/usr/local/bin), where the package and C(make install) put it.
 seealso:
   - module: ovprintconf.printer.settings
 author:
-  - ovprintconf developers
+  - ovprintconf developers (@ovprintconf)
 """
 
 EXAMPLES = r"""
@@ -59,6 +66,11 @@ rc:
   description: The tool's exit status when it failed.
   returned: failure
   type: int
+advice:
+  description: What the tool advises after its message, one line each (for a model that is not installed, the models that are).
+  returned: failure
+  type: list
+  elements: str
 """
 
 from ansible.module_utils.basic import AnsibleModule
@@ -70,7 +82,7 @@ def main():
     try:
         document = ov.Tool(module.params["model"], module.params["rcfile"], module.params["executable"]).document()
     except ov.ToolError as e:
-        module.fail_json(msg=e.msg, rc=e.rc, stderr=e.stderr)
+        module.fail_json(msg=e.msg, rc=e.rc, stderr=e.stderr, advice=e.advice)
     module.exit_json(changed=False, document=document, settings=ov.settings_of(document))
 
 

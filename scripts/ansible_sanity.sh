@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The sanity checks of the collection that run without a download:
+# ansible-test's own tests that need nothing but ansible-core, one by one;
+# then validate-modules, pylint, pycodestyle (pep8), yamllint, ansible-doc
+# and runtime-metadata, which ansible-test would run in a virtual
+# environment it downloads, here with Debian's packages and ansible-test's
+# own configuration, and the ignore file applied as ansible-test applies it.
+# Not run: import and changelog (their tools come only by a download); the
+# changelog's own checks stand in for the latter.
+# usage: ansible_sanity.sh COLLECTION_DIR
+set -euo pipefail
+coll=$(cd "$1" && pwd)
+cd "$coll"
+mkdir -p tests/output
+python=/usr/bin/python3  # Debian's, which has ansible and the tools' modules
+test_root=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))')
+sanity=$test_root/_util/controller/sanity
+collections_root=$(cd ../../.. && pwd)
+ignore=tests/sanity/ignore-2.14.txt
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+offline=(action-plugin-docs compile empty-init future-import-boilerplate ignores line-endings
+  metaclass-boilerplate no-assert no-basestring no-dict-iteritems no-dict-iterkeys no-dict-itervalues
+  no-get-exception no-illegal-filenames no-main-display no-smart-quotes no-unicode-literals pslint
+  replace-urlopen shebang shellcheck symlinks use-argspec-type-path use-compat-six)
+for test in "${offline[@]}"; do
+  ansible-test sanity --test "$test" --python 3.11 --color no >"$coll/tests/output/$test.log" 2>&1 ||
+    { cat "$coll/tests/output/$test.log"; fail "ansible-test sanity --test $test"; }
+done
+
+mapfile -t modules < <(find plugins/modules -name '*.py' | sort)
+mapfile -t python_files < <(find plugins tests -name '*.py' | sort)
+version=$(sed -n 's/^version: *//p' galaxy.yml)
+
+# validate-modules, less what the ignore file allows.
+ANSIBLE_COLLECTIONS_PATH=$collections_root $python "$sanity/validate-modules/validate.py" --format json --arg-spec \
+  --collection ansible_collections/ovprintconf/printer --collection-version "$version" "${modules[@]}" \
+  >tests/output/validate-modules.json || true
+$python - "$ignore" tests/output/validate-modules.json <<'EOF' || fail validate-modules
+import json, sys
+allowed = set()
+for line in open(sys.argv[1]):
+    path, rule = line.split()
+    test, _, code = rule.partition(":")
+    if test == "validate-modules":
+        allowed.add((path, code))
+errors = [(path, e["code"], e["msg"]) for path, found in json.load(open(sys.argv[2])).items()
+          for e in found["errors"] if (path, e["code"]) not in allowed]
+for error in errors:
+    print("%s: %s: %s" % error)
+sys.exit(1 if errors else 0)
+EOF
+
+# pylint with ansible-test's configuration and plugins.
+ANSIBLE_TEST_MODULES_PATH=$($python -c 'import ansible.modules, os; print(os.path.dirname(ansible.modules.__file__))') \
+ANSIBLE_TEST_MODULE_UTILS_PATH=$($python -c 'import ansible.module_utils, os; print(os.path.dirname(ansible.module_utils.__file__))') \
+PYTHONPATH=$sanity/pylint/plugins:$collections_root \
+  $python -m pylint --jobs 0 --reports n --max-line-length 160 --max-complexity 20 \
+  --rcfile "$sanity/pylint/config/collection.cfg" \
+  --load-plugins deprecated,string_format,unwanted,pylint.extensions.mccabe \
+  --collection-name ovprintconf.printer --collection-version "$version" "${python_files[@]}" || fail pylint
+
+# pycodestyle as ansible-test's pep8 test runs it.
+mapfile -t pep8_ignore <"$sanity/pep8/current-ignore.txt"
+pycodestyle --max-line-length 160 --config /dev/null --ignore "$(IFS=,; echo "${pep8_ignore[*]}")" \
+  "${python_files[@]}" || fail pep8
+
+# yamllint, the YAML of the documentation included, with ansible-test's rules.
+find . -path ./tests/output -prune -o \( -name '*.yml' -o -name '*.yaml' \) -print | sed 's|^\./||' |
+  cat - <(printf '%s\n' "${modules[@]}") | $python "$sanity/yamllint/yamllinter.py" >tests/output/yamllint.json
+$python -c 'import json, sys; m = json.load(open(sys.argv[1]))["messages"]; [print(x) for x in m]; sys.exit(bool(m))' \
+  tests/output/yamllint.json || fail yamllint
+
+# The changelog: its data parses, and it and CHANGELOG.rst know this version.
+$python - "$version" <<'EOF' || fail changelog
+import sys, yaml
+version = sys.argv[1]
+releases = yaml.safe_load(open("changelogs/changelog.yaml"))["releases"]
+rst = open("CHANGELOG.rst").read()
+missing = [what for what, ok in (("changelogs/changelog.yaml", version in releases),
+                                 ("CHANGELOG.rst", "\nv%s\n" % version in rst)) if not ok]
+for what in missing:
+    print("%s has no release %s" % (what, version))
+sys.exit(1 if missing else 0)
+EOF
+
+# runtime-metadata.
+out=$(cd "$coll" && $python "$sanity/code-smell/runtime-metadata.py" meta/runtime.yml)
+[[ -z $out ]] || { echo "$out"; fail runtime-metadata; }
+
+# ansible-doc renders every module without an error or a warning.
+for module in "${modules[@]}"; do
+  name=$(basename "$module" .py)
+  out=$(ANSIBLE_COLLECTIONS_PATH=$collections_root ansible-doc -t module "ovprintconf.printer.$name" 2>&1 >/dev/null)
+  [[ -z $out ]] || { echo "$out"; fail "ansible-doc $name"; }
+done
+
+((failed == 0)) && echo "sanity: ${#offline[@]} ansible-test tests, validate-modules, pylint, pep8, yamllint," \
+  "changelog data, runtime-metadata and ansible-doc pass; import and changelog need a download"
+exit "$failed"
