@@ -45,7 +45,7 @@ UniqueFd ReopenForReading(const UniqueFd& pathFd, int dirFd, const char* pszName
                           int nNoFollow) noexcept {
     char proc[32] = "/proc/self/fd/";
     constexpr std::size_t kPrefix = std::string_view("/proc/self/fd/").size();
-    const auto end = std::to_chars(proc + kPrefix, proc + sizeof proc - 1, pathFd.Get()).ptr;
+    char* const end = std::to_chars(proc + kPrefix, proc + sizeof proc - 1, pathFd.Get()).ptr;
     *end = '\0';
     UniqueFd fd(::open(proc, kReadFlags));
     if (fd || errno != ENOENT) return fd;

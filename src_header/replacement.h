@@ -64,7 +64,7 @@ namespace ov {
 class FileReplacement {
 public:
     static constexpr std::chrono::seconds kAbandonedAfter{std::chrono::minutes(10)};
-    static constexpr std::size_t kScanBytes = 64 * 1024;
+    static constexpr std::size_t kScanBytes = std::size_t{64} * 1024;
     static constexpr int kMaxLeftoverOpens = 16;
 
     // pReplaced: the status of the file the new content was made from (the

@@ -32,7 +32,7 @@ namespace ov {
 class WaitBudget {
 public:
     // onWaiting runs once when a second has passed.
-    WaitBudget(int nTimeoutMs, std::function<void()> onWaiting = nullptr)
+    explicit WaitBudget(int nTimeoutMs, std::function<void()> onWaiting = nullptr)
         : m_timeout(nTimeoutMs), m_onWaiting(std::move(onWaiting)) {}
     // Sleeps a little (longer each time, up to 16 ms); false, without
     // sleeping, once the budget is spent.
