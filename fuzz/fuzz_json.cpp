@@ -1,5 +1,5 @@
 // Text from any bytes. JSON strings: one string literal of valid UTF-8
-// without a raw control character, valid input unchanged. Names shown on a
+// without a raw control character (C0, DEL or C1), valid input unchanged. Names shown on a
 // terminal: valid UTF-8 without any control character, C1 included, valid
 // printable input unchanged.
 #include <cstdint>
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool escaped = false;
     for (std::size_t i = 1; i + 1 < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
-        ovfuzz::Check(c >= 0x20, "no raw control character");
+        ovfuzz::Check(c >= 0x20 && c != 0x7F, "no raw C0 control character or DEL");
+        ovfuzz::Check(!(c == 0xC2 && static_cast<unsigned char>(out[i + 1]) < 0xA0), "no raw C1 control character");
         if (escaped) {
             escaped = false;
             continue;
@@ -66,9 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ovfuzz::Check(c != '"', "no unescaped quote inside");
     }
     ovfuzz::Check(!escaped, "no dangling escape");
-    // Valid text without quotes, backslashes or control characters passes as it is.
+    // Valid text without quotes, backslashes or control characters (C0, DEL,
+    // C1) passes as it is.
     bool plain = IsValidUtf8(text);
-    for (const char ch : text) plain = plain && static_cast<unsigned char>(ch) >= 0x20 && ch != '"' && ch != '\\';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        plain = plain && c >= 0x20 && c != 0x7F && !c1 && c != '"' && c != '\\';
+    }
     if (plain) ovfuzz::Check(out.substr(1, out.size() - 2) == text, "valid text unchanged");
 
     const std::string safe = ov::Safe(text);

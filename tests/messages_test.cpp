@@ -69,6 +69,28 @@ const std::vector<Row>& Rows() {
         {"UnknownOption", {"-zz", "1"}, 2, "Error: -zz 1 :invalid option !!\n", {"--show lists the options"}},
         {"MissingValue", {"-md", "Plain", "-brit"}, 2, "Error: invalid option !!\n", {"-brit has no value"}},
         {"HelpAsAnOption", {"-h"}, 2, "Error: invalid option !!\n", {"did you mean --help?"}},
+        {"ModeWordMisspelt", {"--hlep"}, 2, "Error: invalid option !!\n", {"did you mean --help?"}},
+        {"ModeWordMisspeltWithAValue",
+         {"--shwo", "x"},
+         2,
+         "Error: --shwo x :invalid option !!\n",
+         {"did you mean --show?"}},
+        {"KeyWithADash", {"-Media", "Inkjet"}, 2, "Error: -Media Inkjet :invalid option !!\n", {"did you mean -md?"}},
+        {"ValueOfAnotherOption",
+         {"-md", "Folio"},
+         2,
+         "Error: -md Folio :invalid option !!\n",
+         {"-md takes PlainDuplex", "Folio is a choice of -pt (PaperType)"}},
+        {"HelpWithAnArgument",
+         {"--help", "extra"},
+         2,
+         "Error: invalid option !!\n",
+         {"usage: ovprintconf_{model} --help"}},
+        {"VersionWithAPair",
+         {"--version", "a", "b"},
+         2,
+         "Error: a b :invalid option !!\n",
+         {"usage: ovprintconf_{model} --version"}},
         {"ModeWordNotFirst",
          {"-md", "Plain", "--show"},
          2,
@@ -184,6 +206,25 @@ TEST(MessagesOnATerminal, UnknownModelNamesTheInstalledOnes) {
     EXPECT_EQ(lines[1], "hint: no model " + missing.Name() + " is installed under " + ovtest::DriverRoot());
     EXPECT_EQ(lines[2].rfind("hint: installed: ", 0), 0u);
     EXPECT_NE((lines[2] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[2];
+}
+
+TEST(MessagesOnATerminal, ProgramWithoutAModelSaysHowToRunIt) {
+    ScratchModel installed;
+    installed.WriteFunc(ovtest::SmallFunc());
+    const std::string bare = installed.Scratch() / "ovprintconf";
+    fs::create_symlink(ovtest::ToolBinary(), bare);
+    const RunResult piped = ovtest::Run(bare, {});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "No printer!\n");
+    EXPECT_EQ(piped.err, "");
+    const RunResult shown = ovtest::Run(bare, {}, {.stderrTerminal = true});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, "No printer!\n");
+    const std::vector<std::string> lines = Lines(shown.err);
+    ASSERT_EQ(lines.size(), 2u) << shown.err;
+    EXPECT_NE(lines[0].find("run under the name of a model, ovprintconf_<model>"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("hint: installed: ", 0), 0u);
+    EXPECT_NE((lines[1] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[1];
 }
 
 TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {

@@ -47,6 +47,13 @@ TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
         const RunResult version = ovtest::Run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\n");
+        // Like every other mode, they refuse what they do not take.
+        for (const char* word : {"--help", "--version"}) {
+            const RunResult extra = ovtest::Run(program, {word, "extra"});
+            EXPECT_EQ(extra.status, 2);
+            EXPECT_EQ(extra.out, "");
+            EXPECT_EQ(extra.err, "Error: invalid option !!\n");
+        }
     }
 }
 
@@ -111,6 +118,43 @@ TEST_F(Modes, ShowHidesWhatTheModelHidesOneLinePerOption) {
         for (std::string word; words >> word;) ++count;
         EXPECT_EQ(count, 42);
     }
+}
+
+TEST_F(Modes, ReadingModesTellTheWholeTruthAboutTheCurrentValue) {
+    // The tk201 hides Tray2, yet the file holds it (a permitted update, or
+    // another program); Media names no choice, Brightness is no clean number.
+    ScratchModel tk("tk201");
+    tk.WriteFunc(ovtest::PermitAllFunc());
+    tk.WriteRc(DefaultRc("tk201", {"Media=Folio", "PaperSource=Tray2", "Brightness=12abc"}));
+    const RunResult show = tk.Run({"--show"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    for (const char* line :
+         {"\n-md/Media: *PlainDuplex Plain ", "\n-feed/PaperSource: AutoSelect Tray1 *Tray2(hidden) MPTray\n",
+          "\n-brit/Brightness: 12 (range -100..100) (file: 12abc)\n"})
+        EXPECT_NE(("\n" + show.out).find(line), std::string::npos) << line << show.out;
+    EXPECT_NE(show.out.find(" GlossyVolumeUp (file: Folio)\n"), std::string::npos) << show.out;
+
+    const Json doc = Json::parse(tk.Run({"--json"}).out);
+    const Json& media = doc.at("options").at(0);
+    EXPECT_EQ(media.at("value"), "PlainDuplex");
+    EXPECT_EQ(media.at("stored"), "Folio");
+    EXPECT_FALSE(media.contains("value_hidden"));
+    const Json& feed = doc.at("options").at(5);
+    EXPECT_EQ(feed.at("value"), "Tray2");
+    EXPECT_EQ(feed.at("value_hidden"), true);
+    EXPECT_FALSE(feed.contains("stored"));
+    EXPECT_EQ(doc.at("options").at(21).at("stored"), "12abc");
+    EXPECT_FALSE(doc.at("options").at(1).contains("stored"));  // a key the file lacks says nothing
+
+    // --get prints the value in force; a person is told the file says otherwise.
+    const RunResult piped = tk.Run({"--get", "Media"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "PlainDuplex\n");
+    EXPECT_EQ(piped.err, "");
+    const RunResult shown = tk.Run({"--get", "Media"}, {.stderrTerminal = true});
+    EXPECT_EQ(shown.out, "PlainDuplex\n");
+    EXPECT_EQ(shown.err, "hint: the file says Folio, which the tool does not take; it uses and writes PlainDuplex\n");
+    EXPECT_EQ(tk.Run({"--get", "-feed"}, {.stderrTerminal = true}).err, "");
 }
 
 TEST_F(Modes, GetPrintsOneValue) {
@@ -360,6 +404,28 @@ TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {
         hostile.Scratch() / ("rc\t\x1b[31m" + fffd + fffd + fffd + fffd + fffd + "\xe2\x82\xac");
     CheckDocument(doc, printer, cleanPath, ovtest::ReplaceAll(hostile.FuncPath(), {{name, printer}}));
     EXPECT_EQ(doc.at("model"), printer);
+}
+
+TEST_F(Modes, JsonEscapesDelAndC1AsItEscapesC0) {
+    // A header with DEL, CSI (U+009B) and U+0080, and a stored value with
+    // U+009F: none reaches a terminal raw through --json | cat.
+    model.WriteRc(
+        "[a\x7f"
+        "b\xc2\x9b"
+        "c\xc2\x80]\nMedia=x\xc2\x9f\nLog=ON\n");
+    const RunResult r = model.Run({"--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("printer":"a\u007fb\u009bc\u0080")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("stored":"x\u009f")"), std::string::npos) << r.out;
+    for (const char c : r.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7f) || byte == '\n') << static_cast<int>(byte);
+    }
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(Json::parse(r.out).at("printer"),
+              "a\x7f"
+              "b\xc2\x9b"
+              "c\xc2\x80");
 }
 
 }  // namespace

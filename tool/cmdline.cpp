@@ -74,6 +74,13 @@ void ReadResetNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
 
 bool IsModeWord(std::string_view arg) { return FindModeWord(arg) != nullptr; }
 
+std::vector<std::string_view> ModeWords() {
+    std::vector<std::string_view> words;
+    for (const ModeWord& mode : kModeWords) words.push_back(mode.word);
+    words.emplace_back("--hints");
+    return words;
+}
+
 std::string_view SynopsisOfWord(std::string_view word) {
     const ModeWord* pMode = FindModeWord(word);
     return pMode == nullptr ? std::string_view() : pMode->synopsis;
@@ -122,7 +129,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     case ModeId::kReset:
         ReadResetNames(cmd, argc, argv, 2);
         break;
-    default:  // --help and --version take nothing and ignore the rest
+    default:  // --help and --version take nothing more
+        if (argc == 3) cmd.misuse = {Misuse::Kind::kMissingValue, argv[2]};
+        if (argc > 3) cmd.misuse = {Misuse::Kind::kStrayPair, std::string(argv[2]) + ' ' + argv[3]};
         break;
     }
     return cmd;

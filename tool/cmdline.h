@@ -47,6 +47,8 @@ std::string_view SynopsisOf(ModeId mode);
 
 // Whether arg is one of the mode words.
 bool IsModeWord(std::string_view arg);
+// Every word that may come first with "--": the mode words and "--hints".
+std::vector<std::string_view> ModeWords();
 // The synopsis line of a mode word, or empty.
 std::string_view SynopsisOfWord(std::string_view word);
 

@@ -14,6 +14,7 @@
 #include "src_header/paramtable.h"
 #include "tool/model_lists.h"
 #include "tool/output.h"
+#include "tool/paths.h"
 #include "tool/text_out.h"
 
 namespace ov {
@@ -55,13 +56,69 @@ std::string RangeOf(const RcParam& param) {
     return out;
 }
 
-// The option whose option or key differs from name only in case.
+// The option whose option or key differs from name only in case, or whose
+// key name is with dashes before it ("-Media").
 const RcParam* OptionLike(std::string_view name) {
+    std::string_view bare = name;
+    while (bare.starts_with('-')) bare.remove_prefix(1);
     for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
-        if (EqualsIgnoringCase(name, param.pszOption) || EqualsIgnoringCase(name, param.pszName)) return &param;
+        if (EqualsIgnoringCase(name, param.pszOption) || EqualsIgnoringCase(bare, param.pszName)) return &param;
     }
     return nullptr;
+}
+
+// The number of single-byte edits (insertions, deletions, substitutions,
+// swaps of neighbours) that turn a into b; small words only.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    constexpr std::size_t kMax = 32;
+    if (a.size() >= kMax || b.size() >= kMax) return kMax;
+    std::size_t d[kMax + 1][kMax + 1] = {};
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The mode word a "--word" that is none was most likely meant to be.
+std::string_view ModeWordLike(std::string_view word) {
+    if (!word.starts_with("--")) return {};
+    std::string_view best;
+    std::size_t nBest = 3;  // at most two edits away
+    for (const std::string_view mode : ModeWords()) {
+        const std::size_t n = EditDistance(word, mode);
+        if (n < nBest) {
+            nBest = n;
+            best = mode;
+        }
+    }
+    return best;
+}
+
+// The selection options other than param that have a choice named value.
+std::string OptionsWithChoice(const RcParam& param, std::string_view value) {
+    std::string out;
+    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
+        const RcParam& other = g_RcInfo.pParams[i];
+        if (&other == &param) continue;
+        for (int j = 0; j < other.nCount; ++j) {
+            if (!EqualsIgnoringCase(value, other.ppszValue[j])) continue;
+            if (!out.empty()) out += ", ";
+            out += other.pszOption;
+            out += " (";
+            out += other.pszName;
+            out += ')';
+            break;
+        }
+    }
+    return out;
 }
 
 void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
@@ -71,8 +128,11 @@ void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
 bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || arg == "-?"; }
 
 void HintUnknownOption(std::string_view option) {
+    const std::string_view mode = ModeWordLike(option);
     if (IsHelpLike(option)) {
         Say("did you mean --help?");
+    } else if (!mode.empty() && !IsModeWord(option)) {
+        Say("did you mean " + std::string(mode) + "? (a mode word comes first)");
     } else if (IsModeWord(option)) {
         HintMisplacedModeWord(option, "");
     } else if (const RcParam* pLike = OptionLike(option)) {
@@ -116,9 +176,12 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
     for (int j = 0; j < param.nCount; ++j) {
         if (EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
             Say(std::string("did you mean ") + param.ppszValue[j] + "?");
-            break;
+            return;
         }
     }
+    // A value of another option given to this one.
+    const std::string others = OptionsWithChoice(param, refusal.pszValue);
+    if (!others.empty()) Say(Safe(refusal.pszValue) + " is a choice of " + others);
 }
 
 void HintUnknownName(std::string_view name) {
@@ -140,6 +203,8 @@ void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program) {
                 HintMisplacedModeWord(misuse.subject, usage);
             } else if (IsHelpLike(misuse.subject)) {
                 Say("did you mean --help?");
+            } else if (const std::string_view meant = ModeWordLike(misuse.subject); !meant.empty()) {
+                Say("did you mean " + std::string(meant) + "?");
             } else {
                 Say(Safe(misuse.subject) + " has no value: options and values come in pairs");
             }
@@ -166,29 +231,49 @@ void HintDirectoryNotWritable(int nErrno, const std::string& dir) {
     Say("changing settings needs write permission on the directory " + Safe(dir));
 }
 
-void HintUnknownModel(std::string_view model, const std::string& root) {
-    if (!HintsWanted()) return;
+namespace {
+
+// The models with a capability file under root, sorted, shown safely.
+std::vector<std::string> InstalledModels(const std::string& root) {
     std::vector<std::string> installed;
     if (DIR* pDir = ::opendir(root.c_str())) {
         const std::unique_ptr<DIR, int (*)(DIR*)> closer(pDir, ::closedir);
         while (const dirent* pEntry = ::readdir(pDir)) {
-            const std::string name = pEntry->d_name;
+            const std::string_view name = pEntry->d_name;
             struct stat st {};
-            std::string func = root;
-            func += '/';
-            func += name;
-            func += "/bin/inf/ov";
-            func += name;
-            func += "func";
-            if (name[0] != '.' && ::stat(func.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (!name.starts_with('.') && ::stat(FuncFilePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 installed.push_back(Safe(name));
         }
     }
     std::sort(installed.begin(), installed.end());
-    Say("no model " + Safe(model) + " is installed under " + Safe(root));
+    return installed;
+}
+
+void SayInstalledModels(const std::string& root) {
+    const std::vector<std::string> installed = InstalledModels(root);
     std::string list;
     for (const std::string& name : installed) list += " " + name;
-    Say(installed.empty() ? "no model is installed there" : "installed:" + list);
+    Say(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
+}
+
+}  // namespace
+
+void HintUnknownModel(std::string_view model, const std::string& root) {
+    if (!HintsWanted()) return;
+    Say("no model " + Safe(model) + " is installed under " + Safe(root));
+    SayInstalledModels(root);
+}
+
+void HintHowToRun(const std::string& root) {
+    if (!HintsWanted()) return;
+    Say("the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
+        "for example ovprintconf_tk201 --show; ovprintconf --help tells more");
+    SayInstalledModels(root);
+}
+
+void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
+    if (!HintsWanted()) return;
+    Say("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));
 }
 
 void HintBusy(const std::string& rcPath) {

@@ -28,10 +28,15 @@ void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program);
 void HintFileError(int nErrno);
 // For a save that could not create its scratch file in dir.
 void HintDirectoryNotWritable(int nErrno, const std::string& dir);
+// For a program name without "ovprintconf_<model>": how the tool is run,
+// and the models installed under root.
+void HintHowToRun(const std::string& root);
 // For a model with no capability file under root.
 void HintUnknownModel(std::string_view model, const std::string& root);
 // For a settings file another run or program holds.
 void HintBusy(const std::string& rcPath);
+// For --get of a key whose stored text is not the value in force.
+void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
 
 // "waiting for another run to finish with <path>..." on a terminal.
 void SayWaiting(const std::string& rcPath);

@@ -1,5 +1,6 @@
 #include "tool/modes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,9 +74,29 @@ std::string ValueOf(int i, const RcParam& param) {
 // file's header.
 Hidden HiddenHere() { return HiddenFor(g_RcInfo.szModel); }
 
+// What the settings file says for entry i when it is not the value in
+// force (text that names no choice, a number the tool reads otherwise), or
+// nothing.
+std::optional<std::string_view> FileSaysOtherwise(const Run& run, int i, std::string_view value) {
+    const std::optional<std::string>& stored = run.stored.entries[static_cast<std::size_t>(i)];
+    if (!stored.has_value() || *stored == value) return std::nullopt;
+    return std::string_view(*stored);
+}
+
+// " (file: <text>)" when the file says otherwise.
+void AppendFileNote(std::string& out, const Run& run, int i, const RcParam& param) {
+    const std::string value = ValueOf(i, param);
+    if (const auto stored = FileSaysOtherwise(run, i, value)) {
+        out += " (file: ";
+        AppendSafe(out, *stored);
+        out += ')';
+    }
+}
+
 // One option of --show on one line, as lpoptions -l: the permitted choices
-// with the current one marked, or the number with its range.
-void AppendShowLine(std::string& out, int i, const RcParam& param, Hidden hidden) {
+// with the current one marked (also when the model hides it), or the number
+// with its range; then what the file says, when that is not the value.
+void AppendShowLine(std::string& out, const Run& run, int i, const RcParam& param, Hidden hidden) {
     out += param.pszOption;
     out += '/';
     out += param.pszName;
@@ -87,24 +108,35 @@ void AppendShowLine(std::string& out, int i, const RcParam& param, Hidden hidden
         AppendNumber(out, param.nMin);
         out += "..";
         AppendNumber(out, param.nMax);
-        out += ")\n";
-        return;
+        out += ')';
+    } else {
+        for (int j = 0; j < param.nCount; ++j) {
+            const bool bCurrent = j == param.nIndex;
+            const bool bShown = ShowsChoice(hidden, param, j);
+            const bool bPermitted = param.nEnable[j] == 1;
+            if (!bCurrent && (!bShown || !bPermitted)) continue;
+            out += bCurrent ? " *" : " ";
+            out += param.ppszValue[j];
+            if (!bPermitted) out += "(not permitted)";
+            if (!bShown) out += "(hidden)";
+        }
     }
-    for (int j = 0; j < param.nCount; ++j) {
-        if (!ShowsChoice(hidden, param, j)) continue;
-        const bool bCurrent = j == param.nIndex;
-        const bool bPermitted = param.nEnable[j] == 1;
-        if (!bPermitted && !bCurrent) continue;
-        out += bCurrent ? " *" : " ";
-        out += param.ppszValue[j];
-        if (!bPermitted) out += "(not permitted)";
-    }
+    AppendFileNote(out, run, i, param);
     out += '\n';
+}
+
+// ,"stored":"<text>" when the file says otherwise than the value.
+void AppendJsonStored(std::string& out, const Run& run, int i, const RcParam& param) {
+    const std::string value = ValueOf(i, param);
+    if (const auto stored = FileSaysOtherwise(run, i, value)) {
+        out += R"(,"stored":)";
+        AppendJsonString(out, *stored);
+    }
 }
 
 // The quotes of each string stand in the literals around it: half as many
 // appends as quoting each string on its own.
-void AppendJsonEntry(std::string& out, int i, const RcParam& param, Hidden hidden) {
+void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& param, Hidden hidden) {
     const RcParam& builtin = BuiltinParam(i);
     out += R"({"option":")";
     AppendJsonText(out, param.pszOption);
@@ -119,13 +151,18 @@ void AppendJsonEntry(std::string& out, int i, const RcParam& param, Hidden hidde
         AppendNumber(out, param.nMax);
         out += R"(,"default":)";
         AppendNumber(out, builtin.nValue);
+        AppendJsonStored(out, run, i, param);
         out += '}';
         return;
     }
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
     out += R"(","kind":"selection","value":")";
     AppendJsonText(out, param.ppszValue[param.nIndex]);
-    out += R"(","choices":[)";
+    out += '"';
+    // A current value the model hides is still the value: say so.
+    if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)";
+    AppendJsonStored(out, run, i, param);
+    out += R"(,"choices":[)";
     std::string_view separator = R"({"value":")";
     for (int j = 0; j < param.nCount; ++j) {
         if (!ShowsChoice(hidden, param, j)) continue;
@@ -165,13 +202,13 @@ int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::s
 
 int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &g_RcInfo); }
 
-int ShowMode(const Run& /*run*/) {
+int ShowMode(const Run& run) {
     const Hidden hidden = HiddenHere();
     std::string out;
     out.reserve(4096);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
-        if (ShowsEntry(hidden, param)) AppendShowLine(out, i, param, hidden);
+        if (ShowsEntry(hidden, param)) AppendShowLine(out, run, i, param, hidden);
     }
     return WriteOutput(out);
 }
@@ -184,7 +221,10 @@ int GetMode(const Run& run) {
         HintUnknownName(name);
         return nCode;
     }
-    return WriteOutput(ValueOf(i, g_RcInfo.pParams[i]) + '\n');
+    const std::string value = ValueOf(i, g_RcInfo.pParams[i]);
+    const int nResult = WriteOutput(value + '\n');
+    if (const auto stored = FileSaysOtherwise(run, i, value)) HintFileSaysOtherwise(*stored, value);
+    return nResult;
 }
 
 int JsonMode(const Run& run) {
@@ -206,7 +246,7 @@ int JsonMode(const Run& run) {
         if (!ShowsEntry(hidden, param)) continue;
         if (!bFirst) out += ',';
         bFirst = false;
-        AppendJsonEntry(out, i, param, hidden);
+        AppendJsonEntry(out, run, i, param, hidden);
     }
     out += "]}\n";
     return WriteOutput(out);

@@ -17,7 +17,7 @@ struct Run {
     const char* pszProgram;  // argument 0
     std::string rcPath;      // the settings file
     UniqueFd settings;       // the settings file as it was read
-    StoredValues stored;     // a dry run's stored text of every key
+    StoredValues stored;     // the stored text of every key (a dry run, --show, --get, --json)
 };
 
 int HelpMode(const Run& run);

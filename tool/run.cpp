@@ -28,20 +28,21 @@ namespace {
 
 struct Mode {
     ModeId id;
-    bool bReadsFiles;  // the capability file and the settings file
-    bool bChanges;     // reads under the lock and saves (a dry run neither locks nor saves)
+    bool bReadsFiles;   // the capability file and the settings file
+    bool bChanges;      // reads under the lock and saves (a dry run neither locks nor saves)
+    bool bTellsStored;  // says what the file holds where it is not the value in force
     int (*handler)(const Run&);
 };
 
 constexpr std::array<Mode, 8> kModes = {{
-    {ModeId::kListing, true, false, ListingMode},
-    {ModeId::kUpdate, true, true, ApplyPairsMode},
-    {ModeId::kReset, true, true, ResetMode},
-    {ModeId::kShow, true, false, ShowMode},
-    {ModeId::kGet, true, false, GetMode},
-    {ModeId::kJson, true, false, JsonMode},
-    {ModeId::kHelp, false, false, HelpMode},
-    {ModeId::kVersion, false, false, VersionMode},
+    {ModeId::kListing, true, false, false, ListingMode},
+    {ModeId::kUpdate, true, true, false, ApplyPairsMode},
+    {ModeId::kReset, true, true, false, ResetMode},
+    {ModeId::kShow, true, false, true, ShowMode},
+    {ModeId::kGet, true, false, true, GetMode},
+    {ModeId::kJson, true, false, true, JsonMode},
+    {ModeId::kHelp, false, false, false, HelpMode},
+    {ModeId::kVersion, false, false, false, VersionMode},
 }};
 
 const Mode& ModeOf(ModeId id) {
@@ -78,6 +79,7 @@ int TakeModelFromProgramName(const char* pszProgram) {
     const std::size_t nMarker = program.find(kMarker);
     if (nMarker == std::string_view::npos) {
         (void)std::fputs("No printer!\n", stdout);  // the run fails with 1 either way
+        HintHowToRun(DriverRoot());
         return 1;
     }
     // A longer name would be written into a settings header that no run
@@ -196,7 +198,8 @@ int ReportMisuse(const Run& run) {
 }
 
 int RunMode(const Mode& mode, Run& run) {
-    if (!mode.bReadsFiles) return mode.handler(run);
+    const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
+    if (!mode.bReadsFiles) return bMisused ? ReportMisuse(run) : mode.handler(run);
     if (const int nResult = TakeModelFromProgramName(run.pszProgram)) return nResult;
     if (const int nResult = LoadCapabilities()) return nResult;
     run.rcPath = run.cmd.rcPath.value_or(RcFilePath(g_RcInfo.szPrinter));
@@ -204,9 +207,8 @@ int RunMode(const Mode& mode, Run& run) {
     // Only a run that will change the file takes the lock; everything else
     // reads the file as the driver's other programs do, since it is
     // replaced in one step.
-    const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
     if (mode.bChanges && !run.cmd.bDryRun && !bMisused) return Change(mode, run);
-    if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun)) return nResult;
+    if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun || mode.bTellsStored)) return nResult;
     if (bMisused) return ReportMisuse(run);
     if (const int nResult = mode.handler(run)) return nResult;
     return mode.bChanges ? ReportDryRun(run) : 0;

@@ -12,7 +12,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // nearly all such bytes, and this is the one test each of them takes.
 constexpr std::array<bool, 256> kPlainInJson = [] {
     std::array<bool, 256> table{};
-    for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    for (int c = 0x20; c < 0x7F; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
     return table;
 }();
 
@@ -24,6 +24,13 @@ constexpr std::string_view kHex = "0123456789abcdef";
 
 void AppendEscapedByte(std::string& out, unsigned char c) {
     out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// \u00XX for a code point below U+0100.
+void AppendUnicodeEscape(std::string& out, unsigned char c) {
+    out += "\\u00";
     out += kHex[c >> 4];
     out += kHex[c & 0xF];
 }
@@ -117,7 +124,13 @@ void AppendJsonText(std::string& out, std::string_view text) {
         if (c >= 0x80) {
             std::size_t nSkip = 1;
             const std::size_t nLength = ValidUtf8Sequence(text.substr(i), &nSkip);
-            out += nLength != 0 ? text.substr(i, nLength) : kReplacement;
+            // U+0080 to U+009F (C2 80 to C2 9F) are C1 controls: escaped as C0 is,
+            // so that no document can drive a terminal it is shown on.
+            if (nLength == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                AppendUnicodeEscape(out, static_cast<unsigned char>(text[i + 1]));
+            } else {
+                out += nLength != 0 ? text.substr(i, nLength) : kReplacement;
+            }
             i += nLength != 0 ? nLength : nSkip;
             continue;
         }
@@ -139,13 +152,8 @@ void AppendJsonText(std::string& out, std::string_view text) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            // C0 controls and DEL; every other byte below 0x80 is plain.
+            AppendUnicodeEscape(out, c);
         }
     }
 }
