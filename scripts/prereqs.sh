@@ -34,6 +34,6 @@ if ((EUID == 0)); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "missing packages; run: sudo apt-get install -y ${missing[*]}" >&2
+  echo "missing packages; as root, run: apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
