@@ -86,6 +86,11 @@ def prepare_work(args):
         ("json mode", [tool, "--json"]),
         ("dry-run mode", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("packaged update run", [packaged, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
+        ("packaged listing", [packaged]),
+        ("packaged show mode", [packaged, "--show"]),
+        ("packaged get mode", [packaged, "--get", "-md"]),
+        ("packaged json mode", [packaged, "--json"]),
+        ("packaged dry-run mode", [packaged, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
         ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
     ]
 
@@ -347,8 +352,9 @@ def main():
          instr[mode] <= BUDGET_INSTR_GIT * instr[g])
         for mode in BUDGET_INSTR_TRUE
     ] + [
-        (f"packaged update run instructions {instr['packaged update run'] / instr[t]:.2f} × true "
-         f"(≤ {BUDGET_PACKAGED_TRUE})", instr["packaged update run"] <= BUDGET_PACKAGED_TRUE * instr[t]),
+        (f"{name} instructions {instr[name] / instr[t]:.2f} × true (≤ {BUDGET_PACKAGED_TRUE})",
+         instr[name] <= BUDGET_PACKAGED_TRUE * instr[t])
+        for name, _ in commands if name.startswith("packaged ")
     ] + [
         (f"a save beside {LEFTOVERS} leftovers {leftover_ratio:.2f} × one in an empty directory "
          f"(≤ {BUDGET_LEFTOVERS})", leftover_ratio <= BUDGET_LEFTOVERS),

@@ -53,6 +53,23 @@ constexpr std::array<unsigned char, 256> kKeep = [] {
     return keep;
 }();
 
+// Copies n bytes of text to pszOut without their blanks; returns the end.
+char* CopyWithoutBlanks(char* pszOut, const char* pText, std::size_t n) noexcept {
+    // Lines without a blank (a settings file's) go in one piece.
+    if (std::memchr(pText, ' ', n) == nullptr && std::memchr(pText, '\t', n) == nullptr) {
+        std::memcpy(pszOut, pText, n);
+        return pszOut + n;
+    }
+    // Every byte is written and a blank written over: no branch on the
+    // data, which the capability file's lists make costly.
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(pText[i]);
+        *pszOut = static_cast<char>(c);
+        pszOut += kKeep[c];
+    }
+    return pszOut;
+}
+
 }  // namespace
 
 bool LineReader::Fill() noexcept {
@@ -89,13 +106,7 @@ const char* LineReader::Next() noexcept {
         if (bText) {
             const auto* pNul = static_cast<const char*>(std::memchr(pSegment, '\0', nLength));
             const std::size_t nText = pNul != nullptr ? static_cast<std::size_t>(pNul - pSegment) : nLength;
-            // Every byte is written and a blank written over: no branch on
-            // the data, which the capability file's lists make costly.
-            for (std::size_t i = 0; i < nText; ++i) {
-                const auto c = static_cast<unsigned char>(pSegment[i]);
-                *pszOut = static_cast<char>(c);
-                pszOut += kKeep[c];
-            }
+            pszOut = CopyWithoutBlanks(pszOut, pSegment, nText);
             if (nText > 0) cLast = pSegment[nText - 1];
             bText = pNul == nullptr;
         }

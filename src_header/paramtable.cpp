@@ -260,6 +260,25 @@ static_assert(std::string_view(kDefaultParams[ov::kResolutionIndex].pszName) == 
 static_assert(TableIsWellFormed(), "kinds by position, unique keys, options and value names");
 static_assert(Columns<kPaperType>::kCount == 42, "the largest entry");
 
+// Printable ASCII without quote or backslash: the outputs copy the table's
+// own strings as they are, with no escaping and no check at run time.
+constexpr bool IsPlainText(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+constexpr bool TableIsPlainText() {
+    for (const RcParam& p : kDefaultParams) {
+        if (!IsPlainText(p.pszName) || !IsPlainText(p.pszOption)) return false;
+        for (int j = 0; j < p.nCount; ++j) {
+            if (!IsPlainText(p.ppszValue[j]) || !IsPlainText(p.ppszDisplay[j])) return false;
+        }
+    }
+    return true;
+}
+static_assert(TableIsPlainText(), "keys, options, value and display names are plain printable ASCII");
+
 constexpr const char* kBuiltinConstraint0 =
     "PaperType={A4_B,Letter_B,A6_B,Photo_B,IndexCard_B,PhotoL_B,Photo2L_B,Hagaki_B}"
     "*RResolution={300,600,750,1200,1200x2400}";

@@ -23,6 +23,9 @@ int FindKey(std::string_view key, const RcParam* pParams) noexcept;
 // Entry i of the built-in table as the program starts: its default choice
 // or value, its pre-permitted choices and its bounds.
 const RcParam& BuiltinParam(int i) noexcept;
+// Every key, option, value and display name of the built-in table is
+// printable ASCII without quote or backslash (checked at compile time):
+// outputs, JSON included, copy them as they are.
 
 // The one home of "find the entry, then act by its kind": calls
 // onList(nIndex) for a selection entry, onNumber(nIndex) for a numerical

@@ -1,5 +1,7 @@
 #include "tool/modes.h"
 
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,10 +85,21 @@ std::optional<std::string_view> FileSaysOtherwise(const Run& run, int i, std::st
     return std::string_view(*stored);
 }
 
+// The value of entry i as written, in buf for a number; no allocation.
+std::string_view ValueText(int i, const RcParam& param, std::array<char, 16>& buf) {
+    if (!IsNumerical(i)) return param.ppszValue[param.nIndex];
+    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), param.nValue);
+    return {buf.data(), static_cast<std::size_t>(result.ptr - buf.data())};
+}
+
+std::optional<std::string_view> FileSaysOtherwise(const Run& run, int i, const RcParam& param) {
+    std::array<char, 16> buf{};
+    return FileSaysOtherwise(run, i, ValueText(i, param, buf));
+}
+
 // " (file: <text>)" when the file says otherwise.
 void AppendFileNote(std::string& out, const Run& run, int i, const RcParam& param) {
-    const std::string value = ValueOf(i, param);
-    if (const auto stored = FileSaysOtherwise(run, i, value)) {
+    if (const auto stored = FileSaysOtherwise(run, i, param)) {
         out += " (file: ";
         AppendSafe(out, *stored);
         out += ')';
@@ -127,8 +140,7 @@ void AppendShowLine(std::string& out, const Run& run, int i, const RcParam& para
 
 // ,"stored":"<text>" when the file says otherwise than the value.
 void AppendJsonStored(std::string& out, const Run& run, int i, const RcParam& param) {
-    const std::string value = ValueOf(i, param);
-    if (const auto stored = FileSaysOtherwise(run, i, value)) {
+    if (const auto stored = FileSaysOtherwise(run, i, param)) {
         out += R"(,"stored":)";
         AppendJsonString(out, *stored);
     }
@@ -139,9 +151,9 @@ void AppendJsonStored(std::string& out, const Run& run, int i, const RcParam& pa
 void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& param, Hidden hidden) {
     const RcParam& builtin = BuiltinParam(i);
     out += R"({"option":")";
-    AppendJsonText(out, param.pszOption);
+    out += param.pszOption;  // table strings need no escaping (paramtable.h)
     out += R"(","key":")";
-    AppendJsonText(out, param.pszName);
+    out += param.pszName;
     if (IsNumerical(i)) {
         out += R"(","kind":"number","value":)";
         AppendNumber(out, param.nValue);
@@ -157,7 +169,7 @@ void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& par
     }
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
     out += R"(","kind":"selection","value":")";
-    AppendJsonText(out, param.ppszValue[param.nIndex]);
+    out += param.ppszValue[param.nIndex];
     out += '"';
     // A current value the model hides is still the value: say so.
     if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)";
@@ -168,13 +180,13 @@ void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& par
         if (!ShowsChoice(hidden, param, j)) continue;
         out += separator;
         separator = R"(,{"value":")";
-        AppendJsonText(out, param.ppszValue[j]);
+        out += param.ppszValue[j];
         out += R"(","display":")";
-        AppendJsonText(out, param.ppszDisplay[j]);
+        out += param.ppszDisplay[j];
         out += param.nEnable[j] == 1 ? R"(","permitted":true})" : R"(","permitted":false})";
     }
     out += R"(],"default":")";
-    AppendJsonText(out, builtin.ppszValue[builtin.nIndex]);
+    out += builtin.ppszValue[builtin.nIndex];
     out += R"("})";
 }
 
