@@ -69,7 +69,7 @@ install: build
 package:
 	@$(PREREQS) package
 	scripts/build_package.sh . $(BUILD)-deb
-	lintian --pedantic --fail-on error,warning $(BUILD)-deb/*.deb
+	lintian --pedantic --fail-on error,warning,info,pedantic $(BUILD)-deb/*.changes
 
 check:
 	@$(PREREQS) test check

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make package: the Debian package, built the Debian way (dpkg-buildpackage
-# -us -uc -b) from a copy of the tracked files, so that its outputs land in
-# OUT_DIR and not beside the repository. Reproducible: SOURCE_DATE_EPOCH
+# -us -uc, source and binary) from a copy of the tracked files, so that its
+# outputs land in OUT_DIR and not beside the repository; the copy must stay
+# clean. Reproducible: SOURCE_DATE_EPOCH
 # comes from debian/changelog, and no step reads the build machine's driver
 # root. Prints the package's path.
 # usage: build_package.sh SOURCE_DIR OUT_DIR
@@ -18,5 +19,13 @@ else
   # An unpacked source tree: everything but build trees.
   (cd "$src" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' ! -name '.git' -exec cp -r -t "$tree" {} +)
 fi
-(cd "$tree" && dpkg-buildpackage -us -uc -b >"$out/build.log" 2>&1) || { tail -n 50 "$out/build.log"; exit 1; }
+# The copy is a repository of its own, so that what the build leaves in it
+# shows: a packager's clone must stay clean (.gitignore covers the outputs).
+git -C "$tree" init -q
+git -C "$tree" add -A
+git -C "$tree" -c user.name=build -c user.email=build@localhost commit -qm "the tree built"
+# Source and binary: the source package is linted too.
+(cd "$tree" && dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) || { tail -n 50 "$out/build.log"; exit 1; }
+dirty=$(git -C "$tree" status --porcelain --ignored=no)
+[[ -z $dirty ]] || { echo "dpkg-buildpackage left the tree dirty:"; echo "$dirty"; exit 1; } >&2
 ls "$out"/ovprintconf_"$version"_*.deb

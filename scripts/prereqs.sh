@@ -14,7 +14,8 @@ for target in "$@"; do
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
-    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion lintian git) ;;
+    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion libgtest-dev
+                        nlohmann-json3-dev lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
     ansible) packages+=(ansible-core python3) ;;
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
