@@ -102,7 +102,7 @@ format-check:
 SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh examples/*.sh) fuzz/run.sh
 shellcheck: build
 	shellcheck $(SHELL_SCRIPTS)
-	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm \
+	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm debian/tests/lifecycle \
 		debian/ovprintconf.postrm
 	shellcheck -s bash $(BUILD)/completion/ovprintconf
 	@echo "shellcheck: clean"

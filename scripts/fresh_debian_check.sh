@@ -3,9 +3,9 @@
 # Debian 12 (apt and make only) in a chroot, where a clone of this
 # repository's HEAD runs `make demo` and then `make test`, installing what
 # they need. In the same chroot, the package is built with dpkg-buildpackage
-# and used as a Debian user would: installed without a driver, a driver
-# package installed and removed (the trigger makes and removes the model's
-# commands), the tool purged. Outside it, two package builds of HEAD from
+# and its own tests (debian/tests) run with autopkgtest's null runner:
+# installed without a driver, a driver package installed and removed (the
+# trigger makes and removes the model's commands); then the tool is purged. Outside it, two package builds of HEAD from
 # clones in two directories, one with a driver under /opt/orvane and one
 # without, must give the same bytes. Run as root; needs mmdebstrap, unshare
 # and the Debian mirror.

@@ -1,57 +1,25 @@
 #!/usr/bin/env bash
 # Run as root on a fresh Debian machine (fresh_debian_check.sh runs it in its
-# chroot): builds the package from the clone with make package and uses it as
-# a Debian user would, with a small driver package built here.
+# chroot): builds the package from the clone with make package, runs its own
+# tests (debian/tests: a driver package in and out) with autopkgtest on this
+# machine, and purges it.
 # usage: package_user_check.sh SOURCE_DIR
 set -euo pipefail
 src=$1
 work=$(mktemp -d)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# The names of the model commands, man pages and completions installed now.
-models() {
-  local path
-  for path in /usr/bin/ovprintconf_* /usr/share/man/man1/ovprintconf_* /usr/share/bash-completion/completions/ovprintconf_*; do
-    [[ -e $path || -L $path ]] && printf '%s\n' "${path##*/}"
-  done
-  return 0
-}
 
 echo "-- make package"
 make -C "$src" package >"$work/package.log" 2>&1 || { tail -n 40 "$work/package.log"; fail "make package"; }
-deb=$(ls "$src"/build-deb/ovprintconf_*.deb)
 
-echo "-- installed on a machine without the driver"
+echo "-- the package's own tests (autopkgtest, null runner: this machine)"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "install"; }
-[[ -z $(models) ]] || fail "model commands without a driver: $(models)"
-ovprintconf --version | grep -q '^ovprintconf ' || fail "ovprintconf --version"
-
-echo "-- a driver package with the tk201"
-stage="$work/driver"
-mkdir -p "$stage/DEBIAN" "$stage/opt/orvane/tk201/bin/inf"
-cp "$src"/examples/opt/orvane/tk201/bin/inf/ovtk201{func,rc} "$stage/opt/orvane/tk201/bin/inf/"
-cat >"$stage/DEBIAN/control" <<CONTROL
-Package: orvane-tk201-test
-Version: 1.0
-Architecture: all
-Maintainer: ovprintconf tests <ovprintconf@example.org>
-Description: test driver with the tk201
- Ships a capability file and a settings file of the tk201.
-CONTROL
-dpkg-deb --root-owner-group --build "$stage" "$work/driver.deb" >/dev/null
-dpkg -i "$work/driver.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "driver install"; }
-cat "$work/dpkg.log"
-[[ $(readlink /usr/bin/ovprintconf_tk201) == ovprintconf ]] || fail "no ovprintconf_tk201 after the driver came"
-ovprintconf_tk201 -md Inkjet || fail "ovprintconf_tk201 -md Inkjet"
-grep -qx 'Media=Inkjet' /opt/orvane/tk201/bin/inf/ovtk201rc || fail "the setting did not change"
-# man finds the page under the model's name (and names the file the link leads to).
-[[ $(man -w ovprintconf_tk201) == /usr/share/man/man1/ovprintconf.1.gz ]] || fail "man -w ovprintconf_tk201"
-MANWIDTH=80 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "update-ovprintconf-models" || fail "man ovprintconf_tk201"
-[[ $(readlink /usr/share/bash-completion/completions/ovprintconf_tk201) == ovprintconf ]] || fail "completion link"
-
-echo "-- the driver package removed"
-dpkg -r orvane-tk201-test >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "driver removal"; }
-[[ -z $(models) ]] || fail "model commands left after the driver went: $(models)"
+apt-get install -y -qq --no-install-recommends autopkgtest >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "autopkgtest"; }
+deb=$(ls "$src"/build-deb/ovprintconf_*_*.deb)
+autopkgtest --built-tree="$src" "$deb" -- null >"$work/autopkgtest.log" 2>&1 ||
+  { tail -n 60 "$work/autopkgtest.log"; fail "autopkgtest"; }
+grep -E '^lifecycle ' "$work/autopkgtest.log"
+dpkg -s ovprintconf >/dev/null 2>&1 || fail "autopkgtest left the package uninstalled"
 
 echo "-- the tool purged"
 dpkg -L ovprintconf | sort >"$work/files"
