@@ -5,10 +5,12 @@
 // below check the table's shape at compile time.
 #include "src_header/paramtable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "src_header/ovfiletool.h"
@@ -144,6 +146,77 @@ struct Columns {
         return a;
     }();
     static_assert(kCount > 0 && kCount <= RC_MAX_CHOICES, "an entry has 1 to 50 choices");
+
+    // The listing's line of each choice, "   %-9s : %s\n" of its value and
+    // display names, and the start of its JSON object up to "permitted":,
+    // each laid end to end: the outputs copy them whole.
+    static constexpr std::size_t Length(const char* psz) { return std::char_traits<char>::length(psz); }
+    static constexpr std::size_t ListingLength(const Choice& c) {
+        return 3 + std::max<std::size_t>(Length(c.value), 9) + 3 + Length(c.display) + 1;
+    }
+    static constexpr std::string_view kJsonValue = R"(,{"value":")";
+    static constexpr std::string_view kJsonDisplay = R"(","display":")";
+    static constexpr std::string_view kJsonPermitted = R"(","permitted":)";
+    static constexpr std::size_t JsonLength(const Choice& c, std::string_view permitted) {
+        return kJsonValue.size() + Length(c.value) + kJsonDisplay.size() + Length(c.display) + kJsonPermitted.size() +
+               permitted.size();
+    }
+    static constexpr std::size_t JsonTrueLength(const Choice& c) { return JsonLength(c, "true}"); }
+    static constexpr std::size_t JsonFalseLength(const Choice& c) { return JsonLength(c, "false}"); }
+    template <std::size_t (*kLength)(const Choice&)>
+    static constexpr std::size_t Total() {
+        std::size_t n = 0;
+        for (const Choice& c : kChoices) n += kLength(c);
+        return n;
+    }
+    template <std::size_t (*kLength)(const Choice&)>
+    static constexpr auto Ends() {
+        std::array<uint16_t, kCount> ends{};
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < kCount; ++i) ends[i] = static_cast<uint16_t>(n += kLength(kChoices[i]));
+        return ends;
+    }
+    static constexpr auto kListing = [] {
+        std::array<char, Total<ListingLength>()> a{};
+        std::size_t at = 0;
+        const auto put = [&](std::string_view text) {
+            for (const char ch : text) a[at++] = ch;
+        };
+        for (const Choice& c : kChoices) {
+            put("   ");
+            put(c.value);
+            for (std::size_t pad = Length(c.value); pad < 9; ++pad) put(" ");
+            put(" : ");
+            put(c.display);
+            put("\n");
+        }
+        return a;
+    }();
+    template <std::size_t (*kLength)(const Choice&)>
+    static constexpr auto JsonObjects(std::string_view permitted) {
+        std::array<char, Total<kLength>()> a{};
+        std::size_t at = 0;
+        const auto put = [&](std::string_view text) {
+            for (const char ch : text) a[at++] = ch;
+        };
+        for (const Choice& c : kChoices) {
+            put(kJsonValue);
+            put(c.value);
+            put(kJsonDisplay);
+            put(c.display);
+            put(kJsonPermitted);
+            put(permitted);
+        }
+        return a;
+    }
+    static constexpr auto kJsonTrue = JsonObjects<JsonTrueLength>("true}");
+    static constexpr auto kJsonFalse = JsonObjects<JsonFalseLength>("false}");
+    static constexpr auto kListingEnds = Ends<ListingLength>();
+    static constexpr auto kJsonTrueEnds = Ends<JsonTrueLength>();
+    static constexpr auto kJsonFalseEnds = Ends<JsonFalseLength>();
+    static constexpr ov::ChoiceTexts kTexts{kValues.data(),       kDisplays.data(),    static_cast<int>(kCount),
+                                            kListing.data(),      kListingEnds.data(), kJsonTrue.data(),
+                                            kJsonTrueEnds.data(), kJsonFalse.data(),   kJsonFalseEnds.data()};
 };
 
 // Not constexpr: reaching it while building the table stops the compile.
@@ -263,10 +336,7 @@ static_assert(Columns<kPaperType>::kCount == 42, "the largest entry");
 // Printable ASCII without quote or backslash: the outputs copy the table's
 // own strings as they are, with no escaping and no check at run time.
 constexpr bool IsPlainText(std::string_view text) {
-    for (const char c : text) {
-        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
-    }
-    return true;
+    return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
 }
 constexpr bool TableIsPlainText() {
     for (const RcParam& p : kDefaultParams) {
@@ -278,6 +348,14 @@ constexpr bool TableIsPlainText() {
     return true;
 }
 static_assert(TableIsPlainText(), "keys, options, value and display names are plain printable ASCII");
+
+// The texts of every choice table, found by the value names' array an entry
+// points to. A table missing here only makes its entries formatted the slow
+// way.
+template <const auto&... kTables>
+constexpr std::array<const ov::ChoiceTexts*, sizeof...(kTables)> kTextsOf = {&Columns<kTables>::kTexts...};
+constexpr auto kAllTexts = kTextsOf<kMedia, kResolution, kOffOn, kPaperType, kPaperThick, kPaperSource, kColorOrMono,
+                                    kColorMatch, kJpegPrinting, kHalfTone, kDuplex, kDuplexMode, kSmudge, kLog>;
 
 constexpr const char* kBuiltinConstraint0 =
     "PaperType={A4_B,Letter_B,A6_B,Photo_B,IndexCard_B,PhotoL_B,Photo2L_B,Hagaki_B}"
@@ -319,6 +397,14 @@ int FindKey(std::string_view key, const RcParam* pParams) noexcept {
 }
 
 const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }
+
+const ChoiceTexts* BuiltinChoiceTexts(const RcParam& param) noexcept {
+    const auto* pFound = std::find_if(kAllTexts.begin(), kAllTexts.end(), [&](const ChoiceTexts* pTexts) {
+        return pTexts->ppszValue == param.ppszValue && pTexts->ppszDisplay == param.ppszDisplay &&
+               pTexts->nCount == param.nCount;
+    });
+    return pFound == kAllTexts.end() ? nullptr : *pFound;
+}
 
 void ResetRcInfo() noexcept {
     FreeConstraint(&g_RcInfo);

@@ -3,6 +3,8 @@
 #ifndef OVPRINTCONF_PARAMTABLE_H
 #define OVPRINTCONF_PARAMTABLE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +28,36 @@ const RcParam& BuiltinParam(int i) noexcept;
 // Every key, option, value and display name of the built-in table is
 // printable ASCII without quote or backslash (checked at compile time):
 // outputs, JSON included, copy them as they are.
+
+// The output texts of the choices of one built-in choice table, formatted
+// at compile time: choice j's line of the listing, and its JSON object with a
+// comma before it, permitted or not.
+struct ChoiceTexts {
+    const char* const* ppszValue;    // the table's value and display names,
+    const char* const* ppszDisplay;  // which an entry must point to
+    int nCount;
+    const char* pListing;
+    const uint16_t* pnListingEnd;
+    const char* pJsonTrue;
+    const uint16_t* pnJsonTrueEnd;
+    const char* pJsonFalse;
+    const uint16_t* pnJsonFalseEnd;
+    std::string_view ListingLine(int j) const noexcept { return Piece(pListing, pnListingEnd, j); }
+    // ",{"value":...,"permitted":true}" (or false).
+    std::string_view JsonObject(int j, bool bPermitted) const noexcept {
+        return bPermitted ? Piece(pJsonTrue, pnJsonTrueEnd, j) : Piece(pJsonFalse, pnJsonFalseEnd, j);
+    }
+
+private:
+    static std::string_view Piece(const char* pText, const uint16_t* pnEnd, int j) noexcept {
+        const std::size_t nStart = j == 0 ? 0 : pnEnd[j - 1];
+        return {pText + nStart, pnEnd[j] - nStart};
+    }
+};
+
+// The texts of param's choices when they are the built-in table's own (as
+// they always are in the tool), else null.
+const ChoiceTexts* BuiltinChoiceTexts(const RcParam& param) noexcept;
 
 // The one home of "find the entry, then act by its kind": calls
 // onList(nIndex) for a selection entry, onNumber(nIndex) for a numerical

@@ -75,8 +75,8 @@ void ReadResetNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
 bool IsModeWord(std::string_view arg) { return FindModeWord(arg) != nullptr; }
 
 std::vector<std::string_view> ModeWords() {
-    std::vector<std::string_view> words;
-    for (const ModeWord& mode : kModeWords) words.push_back(mode.word);
+    std::vector<std::string_view> words(kModeWords.size());
+    std::transform(kModeWords.begin(), kModeWords.end(), words.begin(), [](const ModeWord& mode) { return mode.word; });
     words.emplace_back("--hints");
     return words;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "src_header/ovassert.h"
+#include "src_header/paramtable.h"
 #include "tool/model_lists.h"
 #include "tool/output.h"
 #include "tool/paths.h"
@@ -49,8 +50,15 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
             out += "   numerical value\n";
             continue;
         }
+        // The built-in choices' lines are formatted already.
+        const ov::ChoiceTexts* pTexts = ov::BuiltinChoiceTexts(param);
         for (int j = 0; j < param.nCount; ++j) {
-            if (ov::ShowsChoice(hidden, param, j)) AppendLine(out, "   ", 9, param.ppszValue[j], param.ppszDisplay[j]);
+            if (!ov::ShowsChoice(hidden, param, j)) continue;
+            if (pTexts != nullptr) {
+                out += pTexts->ListingLine(j);
+            } else {
+                AppendLine(out, "   ", 9, param.ppszValue[j], param.ppszDisplay[j]);
+            }
         }
     }
     out += " -rcfile \n The rc file full path\n";

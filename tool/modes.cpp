@@ -22,6 +22,8 @@
 namespace ov {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view kHelp =
     "usage: ovprintconf_<model> [OPTION VALUE]... [-rcfile PATH]\n"
     "       ovprintconf_<model> [-rcfile PATH]\n"
@@ -150,44 +152,51 @@ void AppendJsonStored(std::string& out, const Run& run, int i, const RcParam& pa
 // appends as quoting each string on its own.
 void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& param, Hidden hidden) {
     const RcParam& builtin = BuiltinParam(i);
-    out += R"({"option":")";
+    out += R"({"option":")"sv;
     out += param.pszOption;  // table strings need no escaping (paramtable.h)
-    out += R"(","key":")";
+    out += R"(","key":")"sv;
     out += param.pszName;
     if (IsNumerical(i)) {
-        out += R"(","kind":"number","value":)";
+        out += R"(","kind":"number","value":)"sv;
         AppendNumber(out, param.nValue);
-        out += R"(,"min":)";
+        out += R"(,"min":)"sv;
         AppendNumber(out, param.nMin);
-        out += R"(,"max":)";
+        out += R"(,"max":)"sv;
         AppendNumber(out, param.nMax);
-        out += R"(,"default":)";
+        out += R"(,"default":)"sv;
         AppendNumber(out, builtin.nValue);
         AppendJsonStored(out, run, i, param);
         out += '}';
         return;
     }
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
-    out += R"(","kind":"selection","value":")";
+    out += R"(","kind":"selection","value":")"sv;
     out += param.ppszValue[param.nIndex];
     out += '"';
     // A current value the model hides is still the value: say so.
-    if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)";
+    if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)"sv;
     AppendJsonStored(out, run, i, param);
-    out += R"(,"choices":[)";
-    std::string_view separator = R"({"value":")";
+    out += R"(,"choices":[)"sv;
+    // The built-in choices' objects are formatted already, a comma before each.
+    const ChoiceTexts* pTexts = BuiltinChoiceTexts(param);
+    bool bFirst = true;
     for (int j = 0; j < param.nCount; ++j) {
         if (!ShowsChoice(hidden, param, j)) continue;
-        out += separator;
-        separator = R"(,{"value":")";
-        out += param.ppszValue[j];
-        out += R"(","display":")";
-        out += param.ppszDisplay[j];
-        out += param.nEnable[j] == 1 ? R"(","permitted":true})" : R"(","permitted":false})";
+        const bool bPermitted = param.nEnable[j] == 1;
+        if (pTexts != nullptr) {
+            out += pTexts->JsonObject(j, bPermitted).substr(bFirst ? 1 : 0);
+        } else {
+            out += bFirst ? R"({"value":")"sv : R"(,{"value":")"sv;
+            AppendJsonText(out, param.ppszValue[j]);
+            out += R"(","display":")"sv;
+            AppendJsonText(out, param.ppszDisplay[j]);
+            out += bPermitted ? R"(","permitted":true})"sv : R"(","permitted":false})"sv;
+        }
+        bFirst = false;
     }
-    out += R"(],"default":")";
+    out += R"(],"default":")"sv;
     out += builtin.ppszValue[builtin.nIndex];
-    out += R"("})";
+    out += R"("})"sv;
 }
 
 // "Key: old -> new" when the written value differs from the stored text.
@@ -243,15 +252,15 @@ int JsonMode(const Run& run) {
     const Hidden hidden = HiddenHere();
     std::string out;
     out.reserve(16384);  // the document of the built-in table is about 11 KB
-    out += R"({"printer":)";
+    out += R"({"printer":)"sv;
     AppendJsonString(out, g_RcInfo.szPrinter);
-    out += R"(,"model":)";
+    out += R"(,"model":)"sv;
     AppendJsonString(out, g_RcInfo.szModel);
-    out += R"(,"capability_file":)";
+    out += R"(,"capability_file":)"sv;
     AppendJsonString(out, FuncFilePath(g_RcInfo.szModel));
-    out += R"(,"settings_file":)";
+    out += R"(,"settings_file":)"sv;
     AppendJsonString(out, run.rcPath);
-    out += R"(,"options":[)";
+    out += R"(,"options":[)"sv;
     bool bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
@@ -260,7 +269,7 @@ int JsonMode(const Run& run) {
         bFirst = false;
         AppendJsonEntry(out, run, i, param, hidden);
     }
-    out += "]}\n";
+    out += "]}\n"sv;
     return WriteOutput(out);
 }
 
