@@ -15,10 +15,12 @@ make -C "$src" package >"$work/package.log" 2>&1 || { tail -n 40 "$work/package.
 echo "-- the package's own tests (autopkgtest, null runner: this machine)"
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends autopkgtest >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "autopkgtest"; }
-deb=$(ls "$src"/build-deb/ovprintconf_*_*.deb)
-autopkgtest --built-tree="$src" "$deb" -- null >"$work/autopkgtest.log" 2>&1 ||
+# The .changes of make package: the tests from its source package, the
+# package under test from its binaries.
+changes=$(ls "$src"/build-deb/ovprintconf_*.changes)
+autopkgtest "$changes" -- null >"$work/autopkgtest.log" 2>&1 ||
   { tail -n 60 "$work/autopkgtest.log"; fail "autopkgtest"; }
-grep -E '^lifecycle ' "$work/autopkgtest.log"
+grep -E '^lifecycle +PASS' "$work/autopkgtest.log" | tail -n 1 || fail "autopkgtest: lifecycle did not pass"
 dpkg -s ovprintconf >/dev/null 2>&1 || fail "autopkgtest left the package uninstalled"
 
 echo "-- the tool purged"
