@@ -176,41 +176,37 @@ struct Columns {
         for (std::size_t i = 0; i < kCount; ++i) ends[i] = static_cast<uint16_t>(n += kLength(kChoices[i]));
         return ends;
     }
-    static constexpr auto kListing = [] {
-        std::array<char, Total<ListingLength>()> a{};
-        std::size_t at = 0;
-        const auto put = [&](std::string_view text) {
-            for (const char ch : text) a[at++] = ch;
-        };
-        for (const Choice& c : kChoices) {
-            put("   ");
-            put(c.value);
-            for (std::size_t pad = Length(c.value); pad < 9; ++pad) put(" ");
-            put(" : ");
-            put(c.display);
-            put("\n");
-        }
-        return a;
-    }();
-    template <std::size_t (*kLength)(const Choice&)>
-    static constexpr auto JsonObjects(std::string_view permitted) {
+    // Every choice's text, by write(put, choice), laid end to end.
+    template <std::size_t (*kLength)(const Choice&), typename Write>
+    static constexpr auto LaidEndToEnd(Write write) {
         std::array<char, Total<kLength>()> a{};
         std::size_t at = 0;
         const auto put = [&](std::string_view text) {
             for (const char ch : text) a[at++] = ch;
         };
-        for (const Choice& c : kChoices) {
+        for (const Choice& c : kChoices) write(put, c);
+        return a;
+    }
+    static constexpr auto kListing = LaidEndToEnd<ListingLength>([](auto put, const Choice& c) {
+        put("   ");
+        put(c.value);
+        for (std::size_t pad = Length(c.value); pad < 9; ++pad) put(" ");
+        put(" : ");
+        put(c.display);
+        put("\n");
+    });
+    static constexpr auto JsonObject(std::string_view permitted) {
+        return [permitted](auto put, const Choice& c) {
             put(kJsonValue);
             put(c.value);
             put(kJsonDisplay);
             put(c.display);
             put(kJsonPermitted);
             put(permitted);
-        }
-        return a;
+        };
     }
-    static constexpr auto kJsonTrue = JsonObjects<JsonTrueLength>("true}");
-    static constexpr auto kJsonFalse = JsonObjects<JsonFalseLength>("false}");
+    static constexpr auto kJsonTrue = LaidEndToEnd<JsonTrueLength>(JsonObject("true}"));
+    static constexpr auto kJsonFalse = LaidEndToEnd<JsonFalseLength>(JsonObject("false}"));
     static constexpr auto kListingEnds = Ends<ListingLength>();
     static constexpr auto kJsonTrueEnds = Ends<JsonTrueLength>();
     static constexpr auto kJsonFalseEnds = Ends<JsonFalseLength>();

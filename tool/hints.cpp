@@ -142,10 +142,8 @@ void HintUnknownOption(std::string_view option) {
     }
 }
 
-}  // namespace
+bool g_bHintsForced = false;  // --hints: a program shows them to a person
 
-namespace {
-bool g_bHintsForced = false;
 }  // namespace
 
 void ForceHints() { g_bHintsForced = true; }

@@ -33,7 +33,6 @@ constexpr std::string_view kHelp =
     "       ovprintconf_<model> --dry-run [OPTION VALUE]... [-rcfile PATH]\n"
     "       ovprintconf_<model> --dry-run --reset [OPTION|KEY]... [-rcfile PATH]\n"
     "       ovprintconf --help | --version\n"
-
     "\n"
     "Views and changes the stored print settings of one printer model; the\n"
     "model is the part of the program name after \"ovprintconf_\".\n"
@@ -57,21 +56,17 @@ constexpr std::string_view kHelp =
 
 bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER; }
 
-// The current setting of entry i as it is written to the settings file.
-void AppendValue(std::string& out, int i, const RcParam& param) {
+// The current setting of entry i as it is written to the settings file;
+// a number is formatted into buf, so nothing is allocated.
+using ValueBuffer = std::array<char, 16>;
+std::string_view ValueText(int i, const RcParam& param, ValueBuffer& buf) {
     if (IsNumerical(i)) {
-        AppendNumber(out, param.nValue);
-        return;
+        const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), param.nValue);
+        return {buf.data(), static_cast<std::size_t>(result.ptr - buf.data())};
     }
     // The settings file reader never leaves a selection without a choice.
     OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
-    out += param.ppszValue[param.nIndex];
-}
-
-std::string ValueOf(int i, const RcParam& param) {
-    std::string out;
-    AppendValue(out, i, param);
-    return out;
+    return param.ppszValue[param.nIndex];
 }
 
 // The model lists follow the model the program serves, not the settings
@@ -87,15 +82,8 @@ std::optional<std::string_view> FileSaysOtherwise(const Run& run, int i, std::st
     return std::string_view(*stored);
 }
 
-// The value of entry i as written, in buf for a number; no allocation.
-std::string_view ValueText(int i, const RcParam& param, std::array<char, 16>& buf) {
-    if (!IsNumerical(i)) return param.ppszValue[param.nIndex];
-    const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), param.nValue);
-    return {buf.data(), static_cast<std::size_t>(result.ptr - buf.data())};
-}
-
 std::optional<std::string_view> FileSaysOtherwise(const Run& run, int i, const RcParam& param) {
-    std::array<char, 16> buf{};
+    ValueBuffer buf{};
     return FileSaysOtherwise(run, i, ValueText(i, param, buf));
 }
 
@@ -242,8 +230,9 @@ int GetMode(const Run& run) {
         HintUnknownName(name);
         return nCode;
     }
-    const std::string value = ValueOf(i, g_RcInfo.pParams[i]);
-    const int nResult = WriteOutput(value + '\n');
+    ValueBuffer buf{};
+    const std::string_view value = ValueText(i, g_RcInfo.pParams[i], buf);
+    const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run, i, value)) HintFileSaysOtherwise(*stored, value);
     return nResult;
 }
@@ -296,7 +285,8 @@ int ReportDryRun(const Run& run) {
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = g_RcInfo.pParams[i];
         if (i == kResolutionIndex) AppendChange(out, kResolutionKey, run.stored.resolution, ResolutionLineValue(param));
-        AppendChange(out, param.pszName, run.stored.entries[static_cast<std::size_t>(i)], ValueOf(i, param));
+        ValueBuffer buf{};
+        AppendChange(out, param.pszName, run.stored.entries[static_cast<std::size_t>(i)], ValueText(i, param, buf));
     }
     if (!out.empty()) return WriteOutput(out);
     switch (CompareWithFile(run.settings, FormatRcFile(&g_RcInfo))) {
