@@ -61,8 +61,16 @@ ansible-demo:
 	@bash examples/ansible/try-locally.sh "$(abspath $(BUILD)-demo)/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" \
 		"$(abspath $(BUILD)-demo)/demo"
 
-install: build
-	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+# Its own optimised tree without the tests (no GoogleTest needed), installed
+# stripped as a packager would; CMAKE_ARGS passes further -D settings.
+INSTALL_BUILD ?= $(BUILD)-install
+CMAKE_ARGS ?=
+install:
+	@$(PREREQS) build
+	$(CMAKE) -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
+	$(CMAKE) --build $(INSTALL_BUILD) -j $(JOBS)
+	$(CMAKE) --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 	"$(DESTDIR)$(PREFIX)/sbin/update-ovprintconf-models" --prefix "$(PREFIX)" --destdir "$(DESTDIR)" \
 		$(if $(strip $(MODELS)),--models "$(MODELS)")
 

@@ -22,9 +22,8 @@ short=$(mktemp -d /tmp/ovinst.XXXXXX)
 trap 'rm -rf "$short"' EXIT
 root="$short/orvane"
 cp -r "$src/examples/opt/orvane" "$root"
-cmake -S "$src" -B "$work/build" -DOVPRINTCONF_TESTS=OFF -DOVPRINTCONF_DRIVER_ROOT="$root" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-install() { make --no-print-directory -C "$src" install BUILD="$work/build" PREFIX=/usr/local "$@" >"$work/install.log" 2>&1 ||
+install() { make --no-print-directory -C "$src" install INSTALL_BUILD="$work/build" PREFIX=/usr/local \
+    CMAKE_ARGS="-DOVPRINTCONF_DRIVER_ROOT=$root" "$@" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "make install $*"; }; }
 
 # make install honours DESTDIR and makes the commands of the models the
@@ -41,6 +40,10 @@ for m in tk101 tk201 tk305; do
         fail "no completion link for $m"
     [[ $(readlink "$prefix/share/man/man1/ovprintconf_$m.1.gz") == ovprintconf.1.gz ]] || fail "no man link for $m"
 done
+# Its own tree needs no GoogleTest, and the tool is installed stripped.
+grep -qx "OVPRINTCONF_TESTS:BOOL=OFF" "$work/build/CMakeCache.txt" || fail "install tree builds the tests"
+grep -q "^GTest_DIR" "$work/build/CMakeCache.txt" && fail "install tree looked for GoogleTest"
+readelf -S "$prefix/bin/ovprintconf" | grep -q '\.symtab' && fail "installed tool is not stripped"
 "$prefix/bin/ovprintconf_tk305" | grep -qx "Usage on tk305:" || fail "installed link does not list tk305"
 status=0
 "$prefix/bin/ovprintconf" -md Plain >"$work/out" 2>&1 || status=$?
