@@ -1,5 +1,6 @@
 // The readers and the command-line walk in isolation.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/rcfile.h"
+#include "tests/support/memory_file.h"
 #include "tool/apply.h"
 
 namespace {
@@ -23,14 +25,16 @@ std::string ReadSample(const std::string& name) {
     return text.str();
 }
 
-ov::FilePtr StreamOf(const std::string& text) { return ov::StreamOfBytes(text); }
+// One memory file per benchmark, read again from its start each time.
+void Rewind(const ov::UniqueFd& fd) { (void)::lseek(fd.Get(), 0, SEEK_SET); }
 
 void BM_SettingsReader(benchmark::State& state) {
     std::string text = ReadSample("tk201/bin/inf/ovtk201rc");
+    const ov::UniqueFd fd = ovtest::MemoryFd(text);
     for (auto _ : state) {
         ov::ResetRcInfo();
-        const ov::FilePtr fp = StreamOf(text);
-        benchmark::DoNotOptimize(ov::LoadRcStream(fp.get(), "rc", &g_RcInfo));
+        Rewind(fd);
+        benchmark::DoNotOptimize(ov::LoadRcFd(fd.Get(), "rc", &g_RcInfo));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -38,10 +42,11 @@ BENCHMARK(BM_SettingsReader);
 
 void BM_CapabilityReader(benchmark::State& state) {
     std::string text = ReadSample("tk201/bin/inf/ovtk201func");
+    const ov::UniqueFd fd = ovtest::MemoryFd(text);
     for (auto _ : state) {
         ov::ResetRcInfo();
-        const ov::FilePtr fp = StreamOf(text);
-        benchmark::DoNotOptimize(ov::LoadFuncStream(fp.get(), &g_RcInfo));
+        Rewind(fd);
+        benchmark::DoNotOptimize(ov::LoadFuncFd(fd.Get(), &g_RcInfo));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -61,8 +66,8 @@ void BM_CommandLineWalk(benchmark::State& state) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ov::ResetRcInfo();
-    const ov::FilePtr fp = StreamOf(func);
-    ov::LoadFuncStream(fp.get(), &g_RcInfo);
+    const ov::UniqueFd fd = ovtest::MemoryFd(func);
+    (void)ov::LoadFuncFd(fd.Get(), &g_RcInfo);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ApplyCommandParameters(static_cast<int>(words.size()), argv.data(), &g_RcInfo));
     }

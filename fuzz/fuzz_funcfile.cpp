@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(defaults, g_RcInfo.pParams, sizeof defaults);
     const RcInfo infoBefore = g_RcInfo;
     {
-        const ov::FilePtr fp = ovfuzz::StreamOf(data, size);
-        ovfuzz::Check(ov::LoadFuncStream(fp.get(), &g_RcInfo), "stream reads");
+        const ov::UniqueFd fd = ovfuzz::FileOf(data, size);
+        ovfuzz::Check(ov::LoadFuncFd(fd.Get(), &g_RcInfo), "file reads");
     }
     ovfuzz::Check(std::memcmp(&infoBefore, &g_RcInfo, sizeof infoBefore) == 0, "record fields unchanged");
     for (int i = 0; i < RC_PARAM_COUNT; ++i) CheckOnlyFlagsAndBoundsChanged(defaults[i], g_RcInfo.pParams[i]);

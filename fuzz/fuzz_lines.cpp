@@ -10,15 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> expected;
     {
-        const ov::FilePtr fp = ovfuzz::StreamOf(data, size);
+        const ovtest::StreamPtr fp = ovtest::MemoryStream({reinterpret_cast<const char*>(data), size});
         char szLine[RC_LINE_SIZE];
         while (ReadLine(szLine, sizeof szLine, fp.get())) {
             RemoveBlanks(szLine);
             expected.emplace_back(szLine);
         }
     }
-    const ov::FilePtr fp = ovfuzz::StreamOf(data, size);
-    ov::LineReader reader(fp.get());
+    const ov::UniqueFd fd = ovfuzz::FileOf(data, size);
+    ov::LineReader reader(fd.Get());
     std::size_t n = 0;
     while (const char* pszLine = reader.Next()) {
         ovfuzz::Check(n < expected.size() && expected[n] == pszLine, "the same line as ReadLine");
@@ -26,5 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ovfuzz::Check(n == expected.size(), "as many lines as ReadLine");
     ovfuzz::Check(!reader.Failed(), "no read error");
+
+    // The lines the file readers see: the same, less empty and comment lines.
+    const ov::UniqueFd again = ovfuzz::FileOf(data, size);
+    ov::LineReader content(again.Get());
+    n = 0;
+    (void)ov::ForEachLine(content, [&](const char* pszLine) {
+        while (n < expected.size() && (expected[n].empty() || expected[n][0] == '#')) ++n;
+        ovfuzz::Check(n < expected.size() && expected[n] == pszLine, "the same content line");
+        ++n;
+        return 0;
+    });
+    while (n < expected.size() && (expected[n].empty() || expected[n][0] == '#')) ++n;
+    ovfuzz::Check(n == expected.size(), "every content line");
     return 0;
 }

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetWithPrinter();
     int result = 0;
     {
-        const ov::FilePtr fp = ovfuzz::StreamOf(data, size);
-        result = ov::LoadRcStream(fp.get(), "fuzz", &g_RcInfo);
+        const ov::UniqueFd fd = ovfuzz::FileOf(data, size);
+        result = ov::LoadRcFd(fd.Get(), "fuzz", &g_RcInfo);
     }
     ovfuzz::Check(result == 0 || result == ERR_PRINTER_NAME, "reader result");
     if (result != 0) return 0;
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string first = ov::FormatRcFile(&g_RcInfo);
     ResetWithPrinter();
     {
-        const ov::FilePtr fp = ovfuzz::StreamOf(reinterpret_cast<const uint8_t*>(first.data()), first.size());
-        ovfuzz::Check(ov::LoadRcStream(fp.get(), "fuzz", &g_RcInfo) == 0, "written file reads back");
+        const ov::UniqueFd fd = ovfuzz::FileOf(reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        ovfuzz::Check(ov::LoadRcFd(fd.Get(), "fuzz", &g_RcInfo) == 0, "written file reads back");
     }
     ovfuzz::Check(ov::FormatRcFile(&g_RcInfo) == first, "written file is stable");
     return 0;

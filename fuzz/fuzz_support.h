@@ -1,4 +1,4 @@
-// Shared by the fuzz targets: inputs as streams, invariant checks.
+// Shared by the fuzz targets: inputs as files, invariant checks.
 #ifndef OVPRINTCONF_FUZZ_SUPPORT_H
 #define OVPRINTCONF_FUZZ_SUPPORT_H
 
@@ -9,12 +9,13 @@
 #include "src_header/fdutil.h"
 #include "src_header/paramtable.h"
 #include "src_header/rcfile.h"
+#include "tests/support/memory_file.h"
 
 namespace ovfuzz {
 
-// The bytes as a read-only stream, empty input included.
-inline ov::FilePtr StreamOf(const uint8_t* data, size_t size) {
-    return ov::StreamOfBytes({reinterpret_cast<const char*>(data), size});
+// The bytes as an open file, empty input included.
+inline ov::UniqueFd FileOf(const uint8_t* data, size_t size) {
+    return ovtest::MemoryFd({reinterpret_cast<const char*>(data), size});
 }
 
 // Stops the fuzzer with a finding when an invariant does not hold.

@@ -89,13 +89,6 @@ bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept 
     return ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
-FilePtr StreamOfBytes(std::string_view bytes) noexcept {
-    // fmemopen of an empty buffer is not portable: that reads /dev/null.
-    if (bytes.empty()) return FilePtr(std::fopen("/dev/null", "re"));
-    // Opened for reading only: the buffer is never written.
-    return FilePtr(::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
-}
-
 Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {
     char buf[16384];
     off_t offset = 0;

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,11 +40,6 @@ private:
     int m_fd = -1;
 };
 
-struct FileCloser {
-    void operator()(FILE* fp) const noexcept { (void)std::fclose(fp); }  // read-only streams: nothing to lose
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 // The directory that holds path: "." for a bare name.
 std::string DirectoryOf(const std::string& path);
 
@@ -75,10 +69,6 @@ bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept;
 // flock(2) fails so on a file system that has no locking at all (some
 // network and FUSE ones); any other failure is a real one.
 inline bool NoLockingHere(int nErrno) noexcept { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }
-
-// The bytes (NUL bytes included) as a read-only stream; they must outlive
-// it. Null on failure.
-FilePtr StreamOfBytes(std::string_view bytes) noexcept;
 
 // Whether the file open at fd holds exactly expected, read from its start
 // in pieces and stopping at the first difference, so that memory stays

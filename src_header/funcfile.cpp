@@ -83,7 +83,6 @@ namespace {
 
 bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
     OV_ASSERT(pRcInfo != nullptr);
-    char szValue[RC_LINE_SIZE];
     bool bInSection = false;
     ForEachLine(reader, [&](const char* pszLine) -> int {
         if (pszLine[0] == '[') {
@@ -94,13 +93,13 @@ bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
         if (!bInSection) return 0;
         // Keys of no entry, and lines without "=", are ignored.
         (void)ForKeyedLine(
-            pszLine, szValue, pRcInfo,
-            [&](int i) {
-                EntrySelectList(&pRcInfo->pParams[i], szValue);
+            pszLine, pRcInfo,
+            [&](int i, const char* pszValue) {
+                EntrySelectList(&pRcInfo->pParams[i], pszValue);
                 return 0;
             },
-            [&](int i) {
-                EntrySelectRange(i, &pRcInfo->pParams[i], szValue);
+            [&](int i, const char* pszValue) {
+                EntrySelectRange(i, &pRcInfo->pParams[i], pszValue);
                 return 0;
             });
         return 0;
@@ -110,9 +109,9 @@ bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
 
 }  // namespace
 
-bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo) {
-    OV_ASSERT(fp != nullptr);
-    LineReader reader(fp);
+bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
+    OV_ASSERT(fd >= 0);
+    LineReader reader(fd);
     return LoadFuncLines(reader, pRcInfo);
 }
 
@@ -125,7 +124,6 @@ int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
     DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
     // A read error must not pass for the end of the file: the permissions
     // read so far are not the model's.
-    ov::LineReader reader(fd.Get());
-    if (!ov::LoadFuncLines(reader, pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
+    if (!ov::LoadFuncFd(fd.Get(), pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
     return 0;
 }

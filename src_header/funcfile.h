@@ -3,8 +3,6 @@
 #ifndef OVPRINTCONF_FUNCFILE_H
 #define OVPRINTCONF_FUNCFILE_H
 
-#include <cstdio>
-
 #include "src_header/ovfiletool.h"
 
 // Reads the capability file's "[SelectionItem]" section into the permission
@@ -20,8 +18,9 @@ void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue);
 
 namespace ov {
 
-// LoadFuncFile on an open stream; false on a read error.
-bool LoadFuncStream(FILE* fp, RcInfo* pRcInfo);
+// LoadFuncFile on an open descriptor, without a report; false on a read
+// error.
+bool LoadFuncFd(int fd, RcInfo* pRcInfo);
 
 }  // namespace ov
 

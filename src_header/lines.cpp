@@ -53,11 +53,12 @@ constexpr std::array<unsigned char, 256> kKeep = [] {
     return keep;
 }();
 
-// Copies n bytes of text to pszOut without their blanks; returns the end.
+// Copies n bytes of text to pszOut (which may be pText: it never gets
+// ahead of the text) without their blanks; returns the end.
 char* CopyWithoutBlanks(char* pszOut, const char* pText, std::size_t n) noexcept {
     // Lines without a blank (a settings file's) go in one piece.
     if (std::memchr(pText, ' ', n) == nullptr && std::memchr(pText, '\t', n) == nullptr) {
-        std::memcpy(pszOut, pText, n);
+        std::memmove(pszOut, pText, n);
         return pszOut + n;
     }
     // Every byte is written and a blank written over: no branch on the
@@ -75,25 +76,64 @@ char* CopyWithoutBlanks(char* pszOut, const char* pText, std::size_t n) noexcept
 bool LineReader::Fill() noexcept {
     m_nPos = 0;
     m_nEnd = 0;
-    if (m_fp != nullptr) {
-        m_nEnd = std::fread(m_buf, 1, sizeof m_buf, m_fp);
-        return m_nEnd > 0;
-    }
     for (;;) {
         const ssize_t n = ::read(m_fd, m_buf, sizeof m_buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) m_bReadError = true;  // a read error must not pass for the end
         if (n <= 0) return false;
         m_nEnd = static_cast<std::size_t>(n);
+        m_bBlockHasNul = std::memchr(m_buf, '\0', m_nEnd) != nullptr;
+        m_nNextSpace = Find(' ', 0);
+        m_nNextTab = Find('\t', 0);
         return true;
     }
 }
 
-bool LineReader::Failed() const noexcept { return m_fp != nullptr ? std::ferror(m_fp) != 0 : m_bReadError; }
+std::size_t LineReader::Find(char c, std::size_t nFrom) const noexcept {
+    const void* pFound = std::memchr(m_buf + nFrom, c, m_nEnd - nFrom);
+    return pFound == nullptr ? m_nEnd : static_cast<std::size_t>(static_cast<const char*>(pFound) - m_buf);
+}
 
-const char* LineReader::Next() noexcept {
+bool LineReader::HasBlank(std::size_t nFrom, std::size_t nTo) noexcept {
+    // A position behind the line was a blank of an earlier line: look again
+    // from here.
+    if (m_nNextSpace < nFrom) m_nNextSpace = Find(' ', nFrom);
+    if (m_nNextTab < nFrom) m_nNextTab = Find('\t', nFrom);
+    return m_nNextSpace < nTo || m_nNextTab < nTo;
+}
+
+const char* LineReader::NextContent() noexcept {
+    for (;;) {
+        const char* pszLine = NextLine(true);
+        if (pszLine == nullptr || (pszLine[0] != '\0' && pszLine[0] != '#')) return pszLine;
+    }
+}
+
+const char* LineReader::NextLine(bool bCommentsAsRead) noexcept {
     if (m_nPos == m_nEnd && !Fill()) return nullptr;
     constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;  // what fgets reads at most, newline included
+    if (m_bBlockHasNul) return NextCopied();
+    char* pLine = m_buf + m_nPos;
+    const std::size_t nSpan = std::min(m_nEnd - m_nPos, kMaxPiece);
+    auto* pNewline = static_cast<char*>(std::memchr(pLine, '\n', nSpan));
+    if (pNewline == nullptr) return NextCopied();
+    const std::size_t nFrom = m_nPos;
+    m_nPos = static_cast<std::size_t>(pNewline - m_buf) + 1;
+    // The carriage return of a CR-LF ending is not a blank: when it ends the
+    // text, it is the last character kept.
+    const bool bCrLast = pNewline > pLine && pNewline[-1] == '\r';
+    char* pEnd = pNewline;
+    if (!(bCommentsAsRead && pLine[0] == '#') && HasBlank(nFrom, m_nPos - 1)) {
+        pEnd = CopyWithoutBlanks(pLine, pLine, static_cast<std::size_t>(pNewline - pLine));
+    }
+    if (bCrLast) --pEnd;
+    *pEnd = '\0';
+    return pLine;
+}
+
+// A line cut by the end of the block, or in a block with a NUL byte.
+const char* LineReader::NextCopied() noexcept {
+    constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;
     char* pszOut = m_szLine;
     std::size_t nRaw = 0;
     bool bText = true;  // before the first NUL byte
@@ -118,8 +158,6 @@ const char* LineReader::Next() noexcept {
         }
         if (nRaw == kMaxPiece || !Fill()) break;
     }
-    // The carriage return of a CR-LF ending is not a blank: when it ends the
-    // text, it is the last character written.
     if (cLast == '\r') --pszOut;
     *pszOut = '\0';
     return m_szLine;

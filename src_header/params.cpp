@@ -30,10 +30,17 @@ int CheckCommandLineNumber(const char* pszText, const RcParam& param) {
 
 int FindParamByKey(const char* pszLine, char* pszValue) {
     OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
+    const char* pszText = nullptr;
+    const int nIndex = ov::SplitKeyedLine(pszLine, &pszText);
+    if (pszText != nullptr) std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
+    return nIndex;
+}
+
+int ov::SplitKeyedLine(const char* pszLine, const char** ppszValue) {
     const char* pszEqual = std::strchr(pszLine, '=');
+    *ppszValue = nullptr;
     if (pszEqual == nullptr) return -2;
-    const char* pszText = pszEqual + 1;
-    std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
+    *ppszValue = pszEqual + 1;
     const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
     const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
     return nIndex < g_RcInfo.nParamCount ? nIndex : SET_NOT_FOUND;
@@ -69,7 +76,8 @@ int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck
     OV_ASSERT(pRcInfo != nullptr && pszValue != nullptr);
     RcParam& param = pRcInfo->pParams[nIndex];
     for (int j = 0; j < param.nCount; ++j) {
-        if (std::strcmp(param.ppszValue[j], pszValue) != 0) continue;
+        // The first byte rules out most choices without a call.
+        if (param.ppszValue[j][0] != pszValue[0] || std::strcmp(param.ppszValue[j], pszValue) != 0) continue;
         if (bCheck && param.nEnable[j] != 1) {
             param.nIndex = -1;
             return SET_NOT_PERMITTED;

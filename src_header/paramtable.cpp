@@ -386,8 +386,10 @@ int FindKey(std::string_view key, const RcParam* pParams) noexcept {
     const KeyBucket& bucket = kKeysByLength[key.size()];
     for (int k = 0; k < bucket.count; ++k) {
         const int i = bucket.indexes[static_cast<std::size_t>(k)];
-        // Every name in the bucket has the key's length.
-        if (std::memcmp(key.data(), pParams[i].pszName, key.size()) == 0) return i;
+        // Every name in the bucket has the key's length; the first byte
+        // rules out most of them without a call.
+        const char* pszName = pParams[i].pszName;
+        if (pszName[0] == key[0] && std::memcmp(key.data(), pszName, key.size()) == 0) return i;
     }
     return SET_NOT_FOUND;
 }

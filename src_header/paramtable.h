@@ -78,12 +78,20 @@ int ForEntryKind(int nIndex, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& 
 // (checks on or off): a setter result.
 int SetEntry(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck);
 
-// Splits a file line at its first "=" (into szValue, RC_LINE_SIZE bytes)
-// and acts on the entry its key names, as ForEntryKind does; lines of an
-// unknown key or without "=" give SET_NOT_FOUND.
+// FindParamByKey without the copy: the entry the key of a file line names
+// (-2 without "=", SET_NOT_FOUND for a key of no entry), and in *ppszValue
+// the text after the first "=" (null without one).
+int SplitKeyedLine(const char* pszLine, const char** ppszValue);
+
+// Splits a file line at its first "=" and acts on the entry its key names,
+// as ForEntryKind does, with the text after it; lines of an unknown key or
+// without "=" give SET_NOT_FOUND.
 template <typename OnList, typename OnNumber>
-int ForKeyedLine(const char* pszLine, char* szValue, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
-    return ForEntryKind(FindParamByKey(pszLine, szValue), pRcInfo, onList, onNumber);
+int ForKeyedLine(const char* pszLine, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
+    const char* pszValue = nullptr;
+    const int nIndex = SplitKeyedLine(pszLine, &pszValue);
+    return ForEntryKind(
+        nIndex, pRcInfo, [&](int i) { return onList(i, pszValue); }, [&](int i) { return onNumber(i, pszValue); });
 }
 
 // Puts g_RcInfo back into its built-in state: names cleared, defaults,

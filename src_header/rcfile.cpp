@@ -46,7 +46,6 @@ namespace {
 
 int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
     OV_ASSERT(pRcInfo != nullptr);
-    char szValue[RC_LINE_SIZE];
     bool bHeaderSeen = false;
     const int nResult = ForEachLine(reader, [&](const char* pszLine) -> int {
         if (pszLine[0] == '[') {
@@ -60,9 +59,11 @@ int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, Stored
         if (!bHeaderSeen) return ERR_PRINTER_NAME;
         // Unknown keys, lines without "=" and unknown value names are
         // tolerated: the entry keeps its previous setting.
-        const int nIndex = FindParamByKey(pszLine, szValue);
-        (void)SetEntry(nIndex, szValue, pRcInfo, 0);
-        if (pStored != nullptr) pStored->Note(nIndex, pszLine, szValue);
+        const char* pszValue = nullptr;
+        const int nIndex = SplitKeyedLine(pszLine, &pszValue);
+        if (pszValue == nullptr) return 0;
+        (void)SetEntry(nIndex, pszValue, pRcInfo, 0);
+        if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszValue);
         return 0;
     });
     if (nResult != 0) return ov::Report(static_cast<unsigned>(nResult), nullptr);
@@ -72,12 +73,6 @@ int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, Stored
 }
 
 }  // namespace
-
-int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
-    OV_ASSERT(fp != nullptr);
-    LineReader reader(fp);
-    return LoadRcLines(reader, pszPath, pRcInfo, pStored);
-}
 
 int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
     OV_ASSERT(fd >= 0);

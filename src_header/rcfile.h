@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +23,9 @@ struct StoredValues {
     void Note(int nIndex, const char* pszLine, const char* pszValue);
 };
 
-// LoadRcFile on an open stream, or on a descriptor open for reading from
-// where it stands; pszPath only names the file in reports. With pStored,
-// also notes the stored text of every key.
-int LoadRcStream(FILE* fp, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
+// LoadRcFile on a descriptor open for reading from where it stands;
+// pszPath only names the file in reports. With pStored, also notes the
+// stored text of every key.
 int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
 
 // Why a save failed, for the tool's hints.

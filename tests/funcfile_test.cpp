@@ -11,6 +11,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ protected:
     void SetUp() override { ov::ResetRcInfo(); }
     void TearDown() override { ov::ResetRcInfo(); }
     static void Load(const std::string& text) {
-        const ov::FilePtr fp = ov::StreamOfBytes(text);
-        ASSERT_TRUE(ov::LoadFuncStream(fp.get(), &g_RcInfo));
+        const ov::UniqueFd fd = ovtest::MemoryFd(text);
+        ASSERT_TRUE(ov::LoadFuncFd(fd.Get(), &g_RcInfo));
     }
     // The value names of entry i whose flag is 1.
     static std::vector<std::string> Permitted(int i) {

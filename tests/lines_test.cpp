@@ -1,4 +1,4 @@
-// The line input rules both readers share, on streams.
+// The line input rules both readers share.
 #include "src_header/lines.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,13 @@
 
 #include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& text, int size = RC_LINE_SIZE) {
-    const ov::FilePtr fp = ov::StreamOfBytes(text);
+    const ovtest::StreamPtr fp = ovtest::MemoryStream(text);
     std::vector<std::string> lines;
     std::vector<char> buf(static_cast<size_t>(size));
     while (ReadLine(buf.data(), size, fp.get())) lines.emplace_back(buf.data());
@@ -49,7 +50,8 @@ TEST(ReadLine, DropsOneCarriageReturnThatEndsTheText) {
 }
 
 // The block reader gives exactly the lines of ReadLine and RemoveBlanks,
-// also across its block boundaries and in pieces of long lines.
+// also across its block boundaries and in pieces of long lines; the lines
+// the file readers see are those, less the empty and comment ones.
 TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
     std::mt19937 random(1217);
     const std::string alphabet = std::string("ab =\t\r\n#{}", 11) + std::string(1, '\0');
@@ -75,10 +77,21 @@ TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
             RemoveBlanks(line.data());
             expected.emplace_back(line.c_str());
         }
-        const ov::FilePtr fp = ov::StreamOfBytes(text);
-        ov::LineReader reader(fp.get());
+        const ov::UniqueFd fd = ovtest::MemoryFd(text);
+        ov::LineReader reader(fd.Get());
         std::vector<std::string> lines;
         while (const char* pszLine = reader.Next()) lines.emplace_back(pszLine);
+        ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
+        ASSERT_FALSE(reader.Failed());
+
+        std::erase_if(expected, [](const std::string& line) { return line.empty() || line[0] == '#'; });
+        const ov::UniqueFd again = ovtest::MemoryFd(text);
+        ov::LineReader content(again.Get());
+        lines.clear();
+        (void)ov::ForEachLine(content, [&](const char* pszLine) {
+            lines.emplace_back(pszLine);
+            return 0;
+        });
         ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
     }
 }

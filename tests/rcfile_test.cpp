@@ -2,6 +2,7 @@
 #include "src_header/rcfile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "src_header/paramtable.h"
 #include "src_header/replacement.h"
 #include "src_header/text.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,9 +27,9 @@ protected:
     }
     void TearDown() override { ov::ResetRcInfo(); }
     int Load(const std::string& text) {
-        const ov::FilePtr fp = ov::StreamOfBytes(text);
+        const ov::UniqueFd fd = ovtest::MemoryFd(text);
         int result = -1;
-        m_err = ovtest::CaptureStderr([&] { result = ov::LoadRcStream(fp.get(), "rcpath", &g_RcInfo); });
+        m_err = ovtest::CaptureStderr([&] { result = ov::LoadRcFd(fd.Get(), "rcpath", &g_RcInfo); });
         return result;
     }
     std::string m_err;
@@ -90,11 +92,11 @@ TEST_F(RcReader, EntryLinesSetValuesWithoutChecks) {
 
 TEST_F(RcReader, ReadErrorIsNotTheEndOfTheFile) {
     ovtest::ScopedTempDir dir;
-    // A stream on a directory opens, but every read fails.
-    ov::FilePtr fp(std::fopen(dir.Path().c_str(), "r"));
-    ASSERT_TRUE(fp);
+    // A directory opens, but every read fails.
+    const ov::UniqueFd fd(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
     int result = 0;
-    const std::string err = ovtest::CaptureStderr([&] { result = ov::LoadRcStream(fp.get(), "rcpath", &g_RcInfo); });
+    const std::string err = ovtest::CaptureStderr([&] { result = ov::LoadRcFd(fd.Get(), "rcpath", &g_RcInfo); });
     EXPECT_EQ(result, ERR_OPEN_FILE);
     EXPECT_EQ(err, "Error: rcpath :cannot open file !!\n");
 }
