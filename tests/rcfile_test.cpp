@@ -1,8 +1,8 @@
 // The settings file reader and writer, on streams and files.
 #include "src_header/rcfile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
