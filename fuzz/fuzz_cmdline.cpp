@@ -1,10 +1,46 @@
 // Any argument vector applied to the record: the walk ends with a known
-// result, and a record it accepted can be written.
+// result, and a record it accepted can be written. The settings file the
+// command line names and the pairs applied are those of a plain reading of
+// the rule: an "-rcfile" pair names the file, and the pair after it is a
+// setting whatever it says.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "tool/apply.h"
+#include "tool/cmdline.h"
+
+namespace {
+
+void CheckFileAndPairsAgree(std::vector<char*>& argv) {
+    const int argc = static_cast<int>(argv.size()) - 1;
+    std::optional<std::string> file;
+    std::vector<std::string> settings;
+    bool bAfterRcFile = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!bAfterRcFile && std::string(argv[i]) == "-rcfile") {
+            file = argv[i + 1];
+            bAfterRcFile = true;
+        } else {
+            settings.push_back(std::string(argv[i]) + '\n' + argv[i + 1]);
+            bAfterRcFile = false;
+        }
+    }
+    const ov::CommandLine cmd = ov::ParseCommandLine(argc, argv.data());
+    if (cmd.mode != ov::ModeId::kUpdate || cmd.bDryRun) return;  // a mode word first: read otherwise
+    ovfuzz::Check(cmd.rcPath == file, "the file found is the last one the walk takes");
+    std::vector<std::string> applied;
+    (void)ov::ForEachCommandPair(
+        static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [](const char*) {},
+        [&](const char* pszOption, const char* pszValue) {
+            applied.push_back(std::string(pszOption) + '\n' + pszValue);
+            return 0;
+        });
+    ovfuzz::Check(applied == settings, "every other pair is applied");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ov::ResetRcInfo();
@@ -35,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    CheckFileAndPairsAgree(argv);
     const int result = ApplyCommandParameters(static_cast<int>(words.size()), argv.data(), &g_RcInfo);
     ovfuzz::Check(result == 0 || result == ERR_INVALID_OPTION || result == ERR_PROHIBITED || result == ERR_OUT_OF_RANGE,
                   "walk result");

@@ -445,10 +445,11 @@ const FailureCase kFailures[] = {
      .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/second"},
      .status = 2,
      .err = "Error: -rcfile {scratch}/second :invalid option !!\n"},
-    {.name = "TwoRcFilePairsSecondUnreadable",
+    // The second pair in a row is a setting: its path is never opened.
+    {.name = "TwoRcFilePairsSecondNeverOpened",
      .args = {"-rcfile", "{rc}", "-rcfile", "{scratch}/none"},
-     .status = 1,
-     .err = "Error: {scratch}/none :cannot open file !!\n"},
+     .status = 2,
+     .err = "Error: -rcfile {scratch}/none :invalid option !!\n"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }

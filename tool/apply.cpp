@@ -5,14 +5,10 @@
 #include "src_header/ovassert.h"
 #include "src_header/paramtable.h"
 #include "src_header/report.h"
+#include "tool/cmdline.h"
 #include "trace/debugtrace.h"
 
 namespace ov {
-namespace {
-
-constexpr std::string_view kRcFileOption = "-rcfile";
-
-}  // namespace
 
 unsigned ErrorCodeOf(int nSetterResult) {
     switch (nSetterResult) {
@@ -27,23 +23,21 @@ unsigned ErrorCodeOf(int nSetterResult) {
 
 int WalkCommandPairs(int argc, char* const* argv, RcInfo* pRcInfo, Refusal* pRefusal) {
     OV_ASSERT(argv != nullptr && pRcInfo != nullptr && pRefusal != nullptr);
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (argv[i] == kRcFileOption) {
-            if (i == argc - 2) break;
-            // The pair after "-rcfile" is taken as a setting, even when it is
-            // another "-rcfile".
-            i += 2;
-            if (i + 1 >= argc) break;
-        }
-        const int nIndex = FindParamByOption(argv[i]);
-        const int nResult = SetEntry(nIndex, argv[i + 1], pRcInfo, 1);
-        DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nResult);
-        if (nResult != SET_OK) {
-            *pRefusal = {nResult, nIndex, argv[i], argv[i + 1]};
+    return ForEachCommandPair(
+        argc, argv, [](const char*) {},
+        [&](const char* pszOption, const char* pszValue) {
+            const int nIndex = FindParamByOption(pszOption);
+            const int nResult = SetEntry(nIndex, pszValue, pRcInfo, 1);
+            DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nResult);
+            if (nResult != SET_OK) *pRefusal = {nResult, nIndex, pszOption, pszValue};
             return nResult;
-        }
-    }
-    return SET_OK;
+        });
+}
+
+int ReportRefusal(const Refusal& refusal) {
+    std::string subject(refusal.pszOption);
+    if (refusal.pszValue != nullptr) (subject += ' ') += refusal.pszValue;
+    return Report(ErrorCodeOf(refusal.nResult), subject.c_str());
 }
 
 int FindParamByName(std::string_view name) {
@@ -52,8 +46,8 @@ int FindParamByName(std::string_view name) {
     return nIndex >= 0 ? nIndex : FindKey(name, g_RcInfo.pParams);
 }
 
-int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, std::string_view* pUnknown) {
-    OV_ASSERT(pRcInfo != nullptr && pUnknown != nullptr);
+int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {
+    OV_ASSERT(pRcInfo != nullptr && pRefusal != nullptr);
     const auto reset = [&](int i) {
         pRcInfo->pParams[i].nIndex = BuiltinParam(i).nIndex;
         pRcInfo->pParams[i].nValue = BuiltinParam(i).nValue;
@@ -65,7 +59,8 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
     for (const std::string_view name : names) {
         const int nIndex = FindParamByName(name);
         if (nIndex < 0) {
-            *pUnknown = name;
+            // The names come from the command line: NUL-terminated.
+            *pRefusal = {SET_NOT_FOUND, SET_NOT_FOUND, name.data(), nullptr};
             return SET_NOT_FOUND;
         }
         reset(nIndex);
@@ -77,8 +72,6 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
 
 int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo) {
     ov::Refusal refusal;
-    const int nResult = ov::WalkCommandPairs(argc, argv, pRcInfo, &refusal);
-    if (nResult == SET_OK) return 0;
-    const std::string subject = std::string(refusal.pszOption) + ' ' + refusal.pszValue;
-    return ov::Report(ov::ErrorCodeOf(nResult), subject.c_str());
+    if (ov::WalkCommandPairs(argc, argv, pRcInfo, &refusal) == SET_OK) return 0;
+    return ov::ReportRefusal(refusal);
 }

@@ -14,12 +14,13 @@ int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo);
 
 namespace ov {
 
-// The first pair the walk refused, and why.
+// The first pair the walk refused, or the first name --reset does not
+// know, and why.
 struct Refusal {
     int nResult = SET_OK;  // the setter result
     int nIndex = SET_NOT_FOUND;
-    const char* pszOption = nullptr;
-    const char* pszValue = nullptr;
+    const char* pszOption = nullptr;  // or the name
+    const char* pszValue = nullptr;   // none for a name
 };
 
 // The walk of ApplyCommandParameters without its report: SET_OK, or the
@@ -29,13 +30,17 @@ int WalkCommandPairs(int argc, char* const* argv, RcInfo* pRcInfo, Refusal* pRef
 // The error code of a setter result: 2, 11 or 12.
 unsigned ErrorCodeOf(int nSetterResult);
 
+// Reports a refusal ("option value", or the name, as subject); returns its
+// error code.
+int ReportRefusal(const Refusal& refusal);
+
 // The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
 int FindParamByName(std::string_view name);
 
 // Puts the named entries (all when names is empty) back to their built-in
 // default, with no permission check. SET_OK, or SET_NOT_FOUND with
-// *pUnknown set to the first name of no entry.
-int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, std::string_view* pUnknown);
+// *pRefusal naming the first name of no entry.
+int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal);
 
 }  // namespace ov
 

@@ -6,8 +6,6 @@
 namespace ov {
 namespace {
 
-constexpr std::string_view kRcFileOption = "-rcfile";
-
 struct ModeWord {
     std::string_view word;
     ModeId mode;
@@ -30,17 +28,13 @@ const ModeWord* FindModeWord(std::string_view arg) {
     return pMode == kModeWords.end() ? nullptr : pMode;
 }
 
-// The last "-rcfile" pair in an option position names the settings file.
-void ScanForRcFile(const std::vector<char*>& pairs, std::optional<std::string>& rcPath) {
-    for (std::size_t i = 1; i + 1 < pairs.size(); i += 2) {
-        if (pairs[i] == kRcFileOption) rcPath = pairs[i + 1];
-    }
-}
-
-// An update, or the pairs of --dry-run: argument 0 and then pairs.
+// An update, or the pairs of --dry-run: argument 0 and then pairs. The
+// last "-rcfile" pair the walk takes names the settings file.
 void ReadPairs(CommandLine& cmd, char** first, char** last) {
     cmd.pairs.insert(cmd.pairs.end(), first, last);
-    if (cmd.pairs.size() >= 3) ScanForRcFile(cmd.pairs, cmd.rcPath);
+    (void)ForEachCommandPair(
+        static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [&](const char* pszPath) { cmd.rcPath = pszPath; },
+        [](const char*, const char*) { return 0; });
     if (cmd.pairs.size() % 2 == 0) cmd.misuse = {Misuse::Kind::kMissingValue, cmd.pairs.back()};
 }
 

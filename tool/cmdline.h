@@ -42,6 +42,29 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, char** argv);
 
+// The only option that names no entry: its value is the settings file.
+inline constexpr std::string_view kRcFileOption = "-rcfile";
+
+// The one walk of an update's pairs (argument 0, then option/value pairs),
+// both to find the settings file and to apply the settings. An "-rcfile"
+// pair calls onRcFile(path); the pair right after it is taken as a setting
+// whatever its option, so a second "-rcfile" in a row is refused like any
+// option of no entry. Every other pair calls onSetting(option, value); the
+// walk stops at its first non-zero result, which it returns. A lone last
+// argument is not a pair.
+template <typename OnRcFile, typename OnSetting>
+int ForEachCommandPair(int argc, char* const* argv, OnRcFile&& onRcFile, OnSetting&& onSetting) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (argv[i] == kRcFileOption) {
+            onRcFile(argv[i + 1]);
+            i += 2;
+            if (i + 1 >= argc) break;
+        }
+        if (const int nResult = onSetting(argv[i], argv[i + 1])) return nResult;
+    }
+    return 0;
+}
+
 // The synopsis line of a mode word ("--show [-rcfile PATH]"), or empty.
 std::string_view SynopsisOf(ModeId mode);
 

@@ -266,17 +266,16 @@ int ApplyPairsMode(const Run& run) {
     Refusal refusal;
     const std::vector<char*>& pairs = run.cmd.pairs;
     if (WalkCommandPairs(static_cast<int>(pairs.size()), pairs.data(), &g_RcInfo, &refusal) == SET_OK) return 0;
-    const std::string subject = std::string(refusal.pszOption) + ' ' + refusal.pszValue;
-    const int nCode = Report(ErrorCodeOf(refusal.nResult), subject.c_str());
+    const int nCode = ReportRefusal(refusal);
     HintRefusal(refusal, g_RcInfo.szModel);
     return nCode;
 }
 
 int ResetMode(const Run& run) {
-    std::string_view unknown;
-    if (ResetToDefaults(run.cmd.names, &g_RcInfo, &unknown) == SET_OK) return 0;
-    const int nCode = Report(ERR_INVALID_OPTION, std::string(unknown).c_str());
-    HintUnknownName(unknown);
+    Refusal refusal;
+    if (ResetToDefaults(run.cmd.names, &g_RcInfo, &refusal) == SET_OK) return 0;
+    const int nCode = ReportRefusal(refusal);
+    HintUnknownName(refusal.pszOption);
     return nCode;
 }
 
