@@ -13,14 +13,13 @@ endforeach()
 add_custom_target(manpage ALL DEPENDS ${ov_manpages})
 
 add_executable(gen_completion completion/gen_completion.cpp)
-target_link_libraries(gen_completion PRIVATE ovfiletool)
-function(ov_add_completion target driver_root output)
+target_link_libraries(gen_completion PRIVATE ovprintconf_tool)
+function(ov_add_completion target output)
   get_filename_component(_dir "${output}" DIRECTORY)
   file(MAKE_DIRECTORY "${_dir}")
   add_custom_command(OUTPUT "${output}"
-                     COMMAND gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" "${driver_root}"
-                             "${output}"
+                     COMMAND gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" "${output}"
                      DEPENDS gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${output}")
 endfunction()
-ov_add_completion(completion "${OVPRINTCONF_DRIVER_ROOT}" "${CMAKE_BINARY_DIR}/completion/ovprintconf")
+ov_add_completion(completion "${CMAKE_BINARY_DIR}/completion/ovprintconf")

@@ -12,6 +12,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+#include "tool/cmdline.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,11 @@ std::vector<std::string> Offers(const std::string& line, const std::string& cwd 
         COMP_POINT=${#COMP_LINE}
         read -ra COMP_WORDS <<<"$COMP_LINE"
         [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+        # The command being completed, found on the PATH as an installed one is.
+        bin=$(mktemp -d) || exit 8
+        trap 'rm -rf "$bin"' EXIT
+        ln -s "$OV_TOOL" "$bin/${COMP_WORDS[0]##*/}" || exit 9
+        PATH=$bin:$PATH
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
         # As bash-completion loads it: for the command being completed.
         source "$OV_COMPLETION" "${COMP_WORDS[0]}" || exit 4
@@ -38,6 +44,7 @@ std::vector<std::string> Offers(const std::string& line, const std::string& cwd 
     const ovtest::RunResult r =
         ovtest::Run("bash", {"--norc", "--noprofile", "-c", script, "ovprintconf_tk201"}, {.inChild = [&] {
                         ::setenv("OV_COMPLETION", OV_SAMPLE_COMPLETION, 1);
+                        ::setenv("OV_TOOL", OV_SAMPLE_BINARY, 1);
                         ::setenv("OV_LINE", line.c_str(), 1);
                         ::setenv("OV_CWD", cwd.c_str(), 1);
                     }});
@@ -55,7 +62,7 @@ using Words = std::vector<std::string>;
 TEST(Completion, OffersOptionsAndPermittedValues) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     const Words options = Offers("ovprintconf_tk201 ");
-    EXPECT_EQ(options.size(), 36u);  // 27 options, -rcfile, seven modes and --hints
+    EXPECT_EQ(options.size(), 37u);  // 27 options, -rcfile, seven modes, --dry-run and --hints
     EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
@@ -68,9 +75,38 @@ TEST(Completion, OffersOptionsAndPermittedValues) {
     EXPECT_EQ(Offers("ovprintconf_tk305 -duplexmode "), (Words{"Duplex1", "Normal"}));
     EXPECT_EQ(Offers("ovprintconf_tk305 -brit "), Words{});
     EXPECT_EQ(Offers("ovprintconf_tk305 -nosuch "), Words{});
-    // Without a capability file: every choice of the entry.
-    EXPECT_EQ(Offers("ovprintconf_nosuch -thick "), (Words{"Env", "Regular", "Thick"}));
-    EXPECT_EQ(Offers("/usr/local/bin/ovprintconf_tk201 -corm C"), Words{"Color"});
+    // Without a capability file the tool takes nothing: nothing is offered.
+    EXPECT_EQ(Offers("ovprintconf_nosuch -thick "), Words{});
+    // A command given by its path is the one asked.
+    ovtest::ScopedTempDir dir;
+    fs::create_symlink(OV_SAMPLE_BINARY, dir / "ovprintconf_tk201");
+    EXPECT_EQ(Offers(dir / "ovprintconf_tk201 -corm C"), Words{"Color"});
+}
+
+// Whatever the capability file holds, every value offered is one the tool
+// takes, and a list of 40,000 items completes (one run of the tool).
+TEST(Completion, OffersOnlyWhatTheToolTakes) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    const std::string model = "big" + std::to_string(::getpid());
+    const std::string dir = std::string(OV_SAMPLE_ROOT) + "/" + model;
+    std::string list = "Plain";
+    for (int i = 0; i < 40000; ++i) list += ",x" + std::to_string(i);
+    ovtest::WriteFile(dir + "/bin/inf/ov" + model + "func", "[SelectionItem]\nMedia={" + list + "}\nDuplex={None,Dup" +
+                                                                std::string(1, '\0') + "lexTumble}\nPaperType={A4," +
+                                                                std::string(1100, 'x') + ",Letter}\n");
+    ovtest::WriteFile(dir + "/bin/inf/ov" + model + "rc", "[" + model + "]\n");
+    const std::string program = dir + "/ovprintconf_" + model;
+    fs::create_symlink(OV_SAMPLE_BINARY, program);
+    for (const std::string option : {"-md", "-duplex", "-pt"}) {
+        const Words offered = Offers(program + " " + option + " ");
+        EXPECT_FALSE(offered.empty()) << option;
+        for (const std::string& value : offered) {
+            const ovtest::RunResult r = ovtest::Run(program, {"--dry-run", option, value});
+            EXPECT_EQ(r.status, 0) << option << ' ' << value << ": " << r.err;
+        }
+    }
+    EXPECT_EQ(Offers(program + " -md P"), Words{"Plain"});
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Completion, ReadsCrLfCapabilityFilesLikeTheTool) {
@@ -107,8 +143,13 @@ TEST(Completion, SurvivesAnyCapabilityFileAndHidesWhatTheToolHides) {
 
 TEST(Completion, OffersTheModesAndTheirArguments) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
-    EXPECT_EQ(Offers("ovprintconf_tk201 --"),
-              (Words{"--dry-run", "--get", "--help", "--hints", "--json", "--reset", "--show", "--version"}));
+    // The mode words come from the tool's own table.
+    Words modes;
+    for (const std::string_view word : ov::ModeWords()) modes.emplace_back(word);
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(Offers("ovprintconf_tk201 --"), modes);
+    EXPECT_EQ(Offers("ovprintconf_tk201 --choices -du"), (Words{"-duplex", "-duplexmode"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --choices -md "), Words{});
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -md -r"), (Words{"-rcfile", "-red", "-reso"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), Words{"--reset"});

@@ -1,35 +1,20 @@
 #include "tool/cmdline.h"
 
 #include <algorithm>
-#include <array>
+
+#include "tool/mode_table.h"
 
 namespace ov {
 namespace {
 
-struct ModeWord {
-    std::string_view word;
-    ModeId mode;
-    std::string_view synopsis;
-};
-
-constexpr std::array<ModeWord, 7> kModeWords = {{
-    {"--help", ModeId::kHelp, "--help"},
-    {"--version", ModeId::kVersion, "--version"},
-    {"--show", ModeId::kShow, "--show [-rcfile PATH]"},
-    {"--get", ModeId::kGet, "--get OPTION|KEY [-rcfile PATH]"},
-    {"--json", ModeId::kJson, "--json [-rcfile PATH]"},
-    {"--dry-run", ModeId::kDryRun, "--dry-run [OPTION VALUE]... [-rcfile PATH] | --dry-run --reset [OPTION|KEY]..."},
-    {"--reset", ModeId::kReset, "--reset [OPTION|KEY]... [-rcfile PATH]"},
-}};
-
-const ModeWord* FindModeWord(std::string_view arg) {
-    const ModeWord* pMode =
-        std::find_if(kModeWords.begin(), kModeWords.end(), [&](const ModeWord& m) { return m.word == arg; });
-    return pMode == kModeWords.end() ? nullptr : pMode;
+// What stands after the arguments of a mode that takes nothing more.
+void ReadNothingMore(CommandLine& cmd, int argc, char** argv, int nFirst) {
+    if (argc == nFirst + 1) cmd.misuse = {Misuse::Kind::kMissingValue, argv[nFirst]};
+    if (argc > nFirst + 1) cmd.misuse = {Misuse::Kind::kStrayPair, std::string(argv[nFirst]) + ' ' + argv[nFirst + 1]};
 }
 
-// An update, or the pairs of --dry-run: argument 0 and then pairs. The
-// last "-rcfile" pair the walk takes names the settings file.
+// An update's pairs, after argument 0. The last "-rcfile" pair the walk
+// takes names the settings file.
 void ReadPairs(CommandLine& cmd, char** first, char** last) {
     cmd.pairs.insert(cmd.pairs.end(), first, last);
     (void)ForEachCommandPair(
@@ -66,66 +51,71 @@ void ReadResetNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
 
 }  // namespace
 
-bool IsModeWord(std::string_view arg) { return FindModeWord(arg) != nullptr; }
+bool IsModeWord(std::string_view arg) {
+    const auto flags = Flags();
+    return FindModeWord(arg) != nullptr ||
+           std::any_of(flags.begin(), flags.end(), [&](const FlagInfo& flag) { return flag.word == arg; });
+}
 
 std::vector<std::string_view> ModeWords() {
-    std::vector<std::string_view> words(kModeWords.size());
-    std::transform(kModeWords.begin(), kModeWords.end(), words.begin(), [](const ModeWord& mode) { return mode.word; });
-    words.emplace_back("--hints");
+    std::vector<std::string_view> words;
+    for (const ModeInfo& mode : Modes()) {
+        if (!mode.word.empty()) words.push_back(mode.word);
+    }
+    for (const FlagInfo& flag : Flags()) words.push_back(flag.word);
     return words;
 }
 
 std::string_view SynopsisOfWord(std::string_view word) {
-    const ModeWord* pMode = FindModeWord(word);
+    if (word == kDryRunFlag) return ModeOf(ModeId::kUpdate).synopsis;
+    const ModeInfo* pMode = FindModeWord(word);
     return pMode == nullptr ? std::string_view() : pMode->synopsis;
 }
 
-std::string_view SynopsisOf(ModeId mode) {
-    const ModeWord* pMode =
-        std::find_if(kModeWords.begin(), kModeWords.end(), [&](const ModeWord& m) { return m.mode == mode; });
-    return pMode == kModeWords.end() ? std::string_view() : pMode->synopsis;
-}
+std::string_view SynopsisOf(ModeId mode) { return ModeOf(mode).synopsis; }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine cmd;
     if (argc <= 1) return cmd;  // the listing
-    const ModeWord* pMode = FindModeWord(argv[1]);
-    if (pMode == nullptr) {
+    int nFirst = 1;
+    if (argv[1] == kDryRunFlag) {
+        cmd.bDryRun = true;
+        nFirst = 2;
+    }
+    const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
+    // After --dry-run only a mode that changes the file is a mode; any other
+    // word starts the update's pairs.
+    if (pMode == nullptr || (cmd.bDryRun && !pMode->bTakesDryRun)) {
         cmd.mode = ModeId::kUpdate;
-        ReadPairs(cmd, argv, argv + argc);
+        cmd.pairs.push_back(argv[0]);
+        ReadPairs(cmd, argv + nFirst, argv + argc);
         return cmd;
     }
-    cmd.mode = pMode->mode;
+    cmd.mode = pMode->id;
+    ++nFirst;
     switch (cmd.mode) {
     case ModeId::kShow:
     case ModeId::kJson:
-        ReadRcFilePairs(cmd, argc, argv, 2);
+        ReadRcFilePairs(cmd, argc, argv, nFirst);
         break;
     case ModeId::kGet:
-        if (argc < 3) {
-            cmd.misuse = {Misuse::Kind::kNoName, argv[1]};
+        if (argc <= nFirst) {
+            cmd.misuse = {Misuse::Kind::kNoName, argv[nFirst - 1]};
             break;
         }
-        cmd.names.emplace_back(argv[2]);
-        ReadRcFilePairs(cmd, argc, argv, 3);
-        break;
-    case ModeId::kDryRun:
-        cmd.bDryRun = true;
-        if (argc >= 3 && std::string_view(argv[2]) == "--reset") {
-            cmd.mode = ModeId::kReset;
-            ReadResetNames(cmd, argc, argv, 3);
-            break;
-        }
-        cmd.mode = ModeId::kUpdate;
-        cmd.pairs.push_back(argv[0]);
-        ReadPairs(cmd, argv + 2, argv + argc);
+        cmd.names.emplace_back(argv[nFirst]);
+        ReadRcFilePairs(cmd, argc, argv, nFirst + 1);
         break;
     case ModeId::kReset:
-        ReadResetNames(cmd, argc, argv, 2);
+        ReadResetNames(cmd, argc, argv, nFirst);
+        break;
+    case ModeId::kChoices:
+        // One name at most, and nothing else: the settings file plays no part.
+        if (argc > nFirst) cmd.names.emplace_back(argv[nFirst]);
+        ReadNothingMore(cmd, argc, argv, nFirst + 1);
         break;
     default:  // --help and --version take nothing more
-        if (argc == 3) cmd.misuse = {Misuse::Kind::kMissingValue, argv[2]};
-        if (argc > 3) cmd.misuse = {Misuse::Kind::kStrayPair, std::string(argv[2]) + ' ' + argv[3]};
+        ReadNothingMore(cmd, argc, argv, nFirst);
         break;
     }
     return cmd;

@@ -14,7 +14,7 @@
 
 namespace ov {
 
-enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kDryRun, kReset };
+enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset };
 
 // A command line of the wrong shape, reported once the files are read.
 struct Misuse {
@@ -34,7 +34,8 @@ struct CommandLine {
     // An update's arguments as ApplyCommandParameters walks them: argument
     // 0, then the option/value pairs.
     std::vector<char*> pairs;
-    // --get's option or key (one), --reset's options or keys (none: all).
+    // --get's option or key (one), --reset's options or keys (none: all),
+    // --choices' option or key (none: the options).
     std::vector<std::string_view> names;
     std::optional<std::string> rcPath;  // the "-rcfile" path; none: the model's own file
     Misuse misuse;
@@ -68,9 +69,9 @@ int ForEachCommandPair(int argc, char* const* argv, OnRcFile&& onRcFile, OnSetti
 // The synopsis line of a mode word ("--show [-rcfile PATH]"), or empty.
 std::string_view SynopsisOf(ModeId mode);
 
-// Whether arg is one of the mode words.
+// Whether arg is one of the mode words or flags.
 bool IsModeWord(std::string_view arg);
-// Every word that may come first with "--": the mode words and "--hints".
+// Every word that may come first with "--": the mode words and the flags.
 std::vector<std::string_view> ModeWords();
 // The synopsis line of a mode word, or empty.
 std::string_view SynopsisOfWord(std::string_view word);

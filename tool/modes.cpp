@@ -14,6 +14,7 @@
 #include "tool/config.h"
 #include "tool/hints.h"
 #include "tool/listing.h"
+#include "tool/mode_table.h"
 #include "tool/model_lists.h"
 #include "tool/output.h"
 #include "tool/paths.h"
@@ -23,36 +24,6 @@ namespace ov {
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr std::string_view kHelp =
-    "usage: ovprintconf_<model> [OPTION VALUE]... [-rcfile PATH]\n"
-    "       ovprintconf_<model> [-rcfile PATH]\n"
-    "       ovprintconf_<model> --show | --json [-rcfile PATH]\n"
-    "       ovprintconf_<model> --get OPTION|KEY [-rcfile PATH]\n"
-    "       ovprintconf_<model> --reset [OPTION|KEY]... [-rcfile PATH]\n"
-    "       ovprintconf_<model> --dry-run [OPTION VALUE]... [-rcfile PATH]\n"
-    "       ovprintconf_<model> --dry-run --reset [OPTION|KEY]... [-rcfile PATH]\n"
-    "       ovprintconf --help | --version\n"
-    "\n"
-    "Views and changes the stored print settings of one printer model; the\n"
-    "model is the part of the program name after \"ovprintconf_\".\n"
-    "\n"
-    "  OPTION VALUE    check each pair against what the model permits and\n"
-    "                  write the settings file (e.g. -md Inkjet -brit 5)\n"
-    "  -rcfile PATH    read and write PATH instead of the model's settings file\n"
-    "  (no arguments)  list every option with its choices\n"
-    "  --show          the current settings, permitted choices and ranges\n"
-    "  --get NAME      the current value of one option (-md) or key (Media)\n"
-    "  --json          the model's options, settings and defaults as JSON\n"
-    "  --reset [NAME]...  the built-in defaults of the named options (all if none)\n"
-    "  --dry-run ...   what an update or --reset would change; writes nothing\n"
-    "  --hints ...     before any of these: the hints (\"hint: ...\" lines after\n"
-    "                  a message) also when standard error is not a terminal\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
-    "\n"
-    "The listing is printed by a model's command without arguments, for\n"
-    "example \"ovprintconf_tk201\"; see ovprintconf(1).\n";
 
 bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER; }
 
@@ -187,6 +158,12 @@ void AppendJsonEntry(std::string& out, const Run& run, int i, const RcParam& par
     out += R"("})"sv;
 }
 
+int ReportUnknownName(std::string_view name) {
+    const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
+    HintUnknownName(name);
+    return nCode;
+}
+
 // "Key: old -> new" when the written value differs from the stored text.
 void AppendChange(std::string& out, std::string_view key, const std::optional<std::string>& stored,
                   std::string_view written) {
@@ -205,7 +182,7 @@ void AppendChange(std::string& out, std::string_view key, const std::optional<st
 
 }  // namespace
 
-int HelpMode(const Run& /*run*/) { return WriteOutput(kHelp); }
+int HelpMode(const Run& /*run*/) { return WriteOutput(HelpText()); }
 
 int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kVersion) + '\n'); }
 
@@ -225,16 +202,34 @@ int ShowMode(const Run& run) {
 int GetMode(const Run& run) {
     const std::string_view name = run.cmd.names.front();
     const int i = FindParamByName(name);
-    if (i < 0) {
-        const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
-        HintUnknownName(name);
-        return nCode;
-    }
+    if (i < 0) return ReportUnknownName(name);
     ValueBuffer buf{};
     const std::string_view value = ValueText(i, g_RcInfo.pParams[i], buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run, i, value)) HintFileSaysOtherwise(*stored, value);
     return nResult;
+}
+
+int ChoicesMode(const Run& run) {
+    const Hidden hidden = HiddenHere();
+    std::string out;
+    if (run.cmd.names.empty()) {
+        for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+            const RcParam& param = g_RcInfo.pParams[i];
+            if (ShowsEntry(hidden, param)) (out += param.pszOption) += '\n';
+        }
+        return WriteOutput(out);
+    }
+    const std::string_view name = run.cmd.names.front();
+    const int i = FindParamByName(name);
+    if (i < 0) return ReportUnknownName(name);
+    // What an update takes and the tool shows; a number has no choices.
+    const RcParam& param = g_RcInfo.pParams[i];
+    if (!ShowsEntry(hidden, param) || IsNumerical(i)) return 0;
+    for (int j = 0; j < param.nCount; ++j) {
+        if (param.nEnable[j] == 1 && ShowsChoice(hidden, param, j)) (out += param.ppszValue[j]) += '\n';
+    }
+    return WriteOutput(out);
 }
 
 int JsonMode(const Run& run) {

@@ -1,5 +1,5 @@
 // What each mode does once the run has read the files it needs: the table
-// of modes in run.cpp names these handlers.
+// of modes (mode_table.cpp) names these handlers.
 #ifndef OVPRINTCONF_TOOL_MODES_H
 #define OVPRINTCONF_TOOL_MODES_H
 
@@ -26,6 +26,7 @@ int ListingMode(const Run& run);
 int ShowMode(const Run& run);
 int GetMode(const Run& run);
 int JsonMode(const Run& run);
+int ChoicesMode(const Run& run);
 // The changes of an update and of --reset, made to the settings record.
 int ApplyPairsMode(const Run& run);
 int ResetMode(const Run& run);

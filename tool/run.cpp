@@ -1,5 +1,5 @@
-// The run sequence of ovprintconf_<model>, driven by a table of modes: what
-// each reads, whether it locks and writes, and its handler.
+// The run sequence of ovprintconf_<model>, driven by the table of modes:
+// what each reads, whether it locks and writes, and its handler.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,37 +19,13 @@
 #include "tool/cmdline.h"
 #include "tool/config.h"
 #include "tool/hints.h"
+#include "tool/mode_table.h"
 #include "tool/modes.h"
 #include "tool/paths.h"
 #include "tool/settings_lock.h"
 
 namespace ov {
 namespace {
-
-struct Mode {
-    ModeId id;
-    bool bReadsFiles;   // the capability file and the settings file
-    bool bChanges;      // reads under the lock and saves (a dry run neither locks nor saves)
-    bool bTellsStored;  // says what the file holds where it is not the value in force
-    int (*handler)(const Run&);
-};
-
-constexpr std::array<Mode, 8> kModes = {{
-    {ModeId::kListing, true, false, false, ListingMode},
-    {ModeId::kUpdate, true, true, false, ApplyPairsMode},
-    {ModeId::kReset, true, true, false, ResetMode},
-    {ModeId::kShow, true, false, true, ShowMode},
-    {ModeId::kGet, true, false, true, GetMode},
-    {ModeId::kJson, true, false, true, JsonMode},
-    {ModeId::kHelp, false, false, false, HelpMode},
-    {ModeId::kVersion, false, false, false, VersionMode},
-}};
-
-const Mode& ModeOf(ModeId id) {
-    const Mode* pMode = std::find_if(kModes.begin(), kModes.end(), [&](const Mode& mode) { return mode.id == id; });
-    OV_ASSERT(pMode != kModes.end());
-    return *pMode;
-}
 
 constexpr std::string_view kMarker = "ovprintconf_";
 
@@ -174,7 +150,7 @@ void RestartFrom(const Start& start) {
 // program that takes no lock replaced the file meanwhile, the run starts
 // over on the file that stands there now, so that the change it made is
 // kept; after kAttempts, or once the wait is spent, the file is busy.
-int Change(const Mode& mode, Run& run) {
+int Change(const ModeInfo& mode, Run& run) {
     constexpr int kAttempts = 100;
     const Start start = StartOfChange();
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
@@ -197,11 +173,12 @@ int ReportMisuse(const Run& run) {
     return nCode;
 }
 
-int RunMode(const Mode& mode, Run& run) {
+int RunMode(const ModeInfo& mode, Run& run) {
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
-    if (!mode.bReadsFiles) return bMisused ? ReportMisuse(run) : mode.handler(run);
+    if (!mode.bReadsCapabilities) return bMisused ? ReportMisuse(run) : mode.handler(run);
     if (const int nResult = TakeModelFromProgramName(run.pszProgram)) return nResult;
     if (const int nResult = LoadCapabilities()) return nResult;
+    if (!mode.bReadsSettings) return bMisused ? ReportMisuse(run) : mode.handler(run);
     run.rcPath = run.cmd.rcPath.value_or(RcFilePath(g_RcInfo.szPrinter));
 
     // Only a run that will change the file takes the lock; everything else
@@ -223,7 +200,7 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     // "--hints" before everything else: a program that shows the messages
     // to a person asks for the terminal's hints. The rest is read as if it
     // were not there.
-    if (argc >= 2 && std::string_view(argv[1]) == "--hints") {
+    if (argc >= 2 && argv[1] == kHintsFlag) {
         ForceHints();
         argv[1] = argv[0];
         ++argv;

@@ -1,0 +1,99 @@
+#include "tool/mode_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "src_header/ovassert.h"
+#include "tool/modes.h"
+
+namespace ov {
+namespace {
+
+constexpr std::array<ModeInfo, 9> kModes = {{
+    {ModeId::kUpdate, "", "[--dry-run] [OPTION VALUE]... [-rcfile PATH]",
+     "check each pair against what the model permits, then save", true, true, true, false, true, ApplyPairsMode},
+    {ModeId::kListing, "", "", "list every option with its choices", true, true, false, false, false, ListingMode},
+    {ModeId::kShow, "--show", "--show [-rcfile PATH]", "the current settings, permitted choices and ranges", true, true,
+     false, true, false, ShowMode},
+    {ModeId::kGet, "--get", "--get OPTION|KEY [-rcfile PATH]", "the current value of one option (-md) or key (Media)",
+     true, true, false, true, false, GetMode},
+    {ModeId::kJson, "--json", "--json [-rcfile PATH]", "the model's options, settings and defaults as JSON", true, true,
+     false, true, false, JsonMode},
+    {ModeId::kChoices, "--choices", "--choices [OPTION|KEY]",
+     "the options, or one option's accepted choices, one per line", true, false, false, false, false, ChoicesMode},
+    {ModeId::kReset, "--reset", "[--dry-run] --reset [OPTION|KEY]... [-rcfile PATH]",
+     "the built-in defaults of the named options (all if none)", true, true, true, false, true, ResetMode},
+    {ModeId::kHelp, "--help", "--help", "this text", false, false, false, false, false, HelpMode},
+    {ModeId::kVersion, "--version", "--version", "the version", false, false, false, false, false, VersionMode},
+}};
+
+constexpr std::array<FlagInfo, 2> kFlags = {{
+    {kDryRunFlag, "before an update or --reset: what it would change, unwritten"},
+    {kHintsFlag, "before all else: the hints even off a terminal"},
+}};
+
+constexpr bool EveryModeOnce() {
+    for (std::size_t i = 0; i < kModes.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kModes[i].id == kModes[j].id || (!kModes[i].word.empty() && kModes[i].word == kModes[j].word)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(EveryModeOnce(), "one row for each mode and each word");
+
+// "  WORD          summary", the summary from column 18.
+void AppendItem(std::string& out, std::string_view item, std::string_view summary) {
+    out += "  ";
+    out += item;
+    out.append(item.size() < 16 ? 16 - item.size() : 1, ' ');
+    out += summary;
+    out += '\n';
+}
+
+}  // namespace
+
+std::span<const ModeInfo> Modes() { return kModes; }
+
+std::span<const FlagInfo> Flags() { return kFlags; }
+
+const ModeInfo& ModeOf(ModeId id) {
+    const auto* pMode = std::find_if(kModes.begin(), kModes.end(), [&](const ModeInfo& mode) { return mode.id == id; });
+    OV_ASSERT(pMode != kModes.end());
+    return *pMode;
+}
+
+const ModeInfo* FindModeWord(std::string_view word) {
+    if (word.empty()) return nullptr;
+    const auto* pMode =
+        std::find_if(kModes.begin(), kModes.end(), [&](const ModeInfo& mode) { return mode.word == word; });
+    return pMode == kModes.end() ? nullptr : pMode;
+}
+
+std::string HelpText() {
+    std::string out;
+    for (const ModeInfo& mode : kModes) {
+        out += &mode == kModes.data() ? "usage: " : "       ";
+        out += "ovprintconf_<model>";
+        if (!mode.synopsis.empty()) (out += ' ') += mode.synopsis;
+        out += '\n';
+    }
+    out +=
+        "\nViews and changes the stored print settings of one printer model; the\n"
+        "model is the part of the program name after \"ovprintconf_\".\n\n";
+    AppendItem(out, "OPTION VALUE", kModes[0].summary);
+    AppendItem(out, "-rcfile PATH", "read and write PATH instead of the model's settings file");
+    for (const ModeInfo& mode : kModes) {
+        if (!mode.word.empty()) AppendItem(out, mode.word, mode.summary);
+    }
+    AppendItem(out, "(no arguments)", ModeOf(ModeId::kListing).summary);
+    for (const FlagInfo& flag : kFlags) AppendItem(out, flag.word, flag.summary);
+    out +=
+        "\nThe listing is printed by a model's command without arguments, for\n"
+        "example \"ovprintconf_tk201\"; see ovprintconf(1).\n";
+    return out;
+}
+
+}  // namespace ov
