@@ -12,6 +12,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+#include "tool/cmdline.h"
 
 namespace fs = std::filesystem;
 
@@ -58,9 +59,14 @@ TEST(ManPage, EveryModeHeadingStandsOnOneLine) {
         "/bin/sh", {"-c", "MANWIDTH=80 man -P cat -l \"$0\" 2>&1", std::string(OV_BINARY_DIR) + "/man/ovprintconf.1"});
     ASSERT_EQ(r.status, 0) << r.out;
     for (const std::string heading : {"--show [-rcfile path]", "--get option|key [-rcfile path]",
-                                      "--json [-rcfile path]", "--reset [option|key ...] [-rcfile path]",
+                                      "--json [-rcfile path]", "--choices [option|key]",
+                                      "--reset [option|key ...] [-rcfile path]",
                                       "--dry-run [option value ...] [-rcfile path]", "--hints arguments ..."}) {
         EXPECT_NE(r.out.find("\n       " + heading + "\n"), std::string::npos) << heading;
+    }
+    // Every mode word and flag of the tool's table has its heading.
+    for (const std::string_view word : ov::ModeWords()) {
+        EXPECT_NE(r.out.find("\n       " + std::string(word)), std::string::npos) << word;
     }
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
 }
