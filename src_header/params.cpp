@@ -57,7 +57,7 @@ int FindParamByOption(const char* pszOption) {
 
 int GetParamType(int nIndex, const RcInfo* pRcInfo) {
     OV_ASSERT(pRcInfo != nullptr);
-    if (nIndex < 0 || nIndex >= pRcInfo->nParamCount || nIndex > 26) return PARAM_TYPE_INVALID;
+    if (nIndex < 0 || nIndex >= pRcInfo->nParamCount || nIndex >= RC_PARAM_COUNT) return PARAM_TYPE_INVALID;
     if (nIndex >= ov::kFirstNumberIndex && nIndex <= ov::kLastNumberIndex) return PARAM_TYPE_NUMBER;
     return PARAM_TYPE_LIST;
 }

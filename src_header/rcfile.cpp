@@ -15,16 +15,11 @@
 #include "src_header/paramtable.h"
 #include "src_header/replacement.h"
 #include "src_header/report.h"
+#include "src_header/text.h"
 
 namespace ov {
 
 namespace {
-
-void AppendNumber(std::string& out, int n) {
-    char buf[16];
-    const auto result = std::to_chars(buf, buf + sizeof buf, n);
-    out.append(buf, result.ptr);
-}
 
 void AppendLine(std::string& out, std::string_view key, std::string_view value) {
     out += key;

@@ -15,7 +15,9 @@ struct Message {
     const char* pszPlain;
 };
 
-constexpr std::array<Message, 13> kMessages = {{
+// One row for every code from 0 to ERR_OUT_OF_RANGE; the tool's own codes
+// above it are said by the tool.
+constexpr std::array<Message, ERR_OUT_OF_RANGE + 1> kMessages = {{
     {nullptr, nullptr},
     {" :cannot open file !!\n", "Error: cannot open file !!\n"},
     {" :invalid option !!\n", "Error: invalid option !!\n"},
@@ -30,6 +32,8 @@ constexpr std::array<Message, 13> kMessages = {{
     {" :prohibited item is selected !!\n", "Error: prohibited item is selected !!\n"},
     {" :out of setting range !!\n", "Error: out of setting range !!\n"},
 }};
+static_assert(kMessages.back().pszPlain != nullptr && kMessages.size() == ERR_SETTINGS_BUSY,
+              "a message for every code the module reports, the tool's own left out");
 
 }  // namespace
 

@@ -3,8 +3,10 @@
 #ifndef OVPRINTCONF_TEXT_H
 #define OVPRINTCONF_TEXT_H
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace ov {
@@ -29,6 +31,13 @@ constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
 inline int32_t ParseDecimal32(const char* pszText) noexcept {
     const long long n = std::strtoll(pszText, nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+// Appends n in decimal, as the settings file and every output write it.
+inline void AppendNumber(std::string& out, long n) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, result.ptr);
 }
 
 // The low 16 bits of n as a signed number (two's complement).

@@ -58,10 +58,10 @@ TEST(ManPage, EveryModeHeadingStandsOnOneLine) {
     const ovtest::RunResult r = ovtest::Run(
         "/bin/sh", {"-c", "MANWIDTH=80 man -P cat -l \"$0\" 2>&1", std::string(OV_BINARY_DIR) + "/man/ovprintconf.1"});
     ASSERT_EQ(r.status, 0) << r.out;
-    for (const std::string heading : {"--show [-rcfile path]", "--get option|key [-rcfile path]",
-                                      "--json [-rcfile path]", "--choices [option|key]",
-                                      "--reset [option|key ...] [-rcfile path]",
-                                      "--dry-run [option value ...] [-rcfile path]", "--hints arguments ..."}) {
+    for (const std::string heading :
+         {"--show [-rcfile path]", "--get option|key [-rcfile path]", "--json [-rcfile path]", "--choices [option|key]",
+          "--reset [option|key ...] [-rcfile path]", "--dry-run [option value ...] [-rcfile path]",
+          "--hints arguments ..."}) {
         EXPECT_NE(r.out.find("\n       " + heading + "\n"), std::string::npos) << heading;
     }
     // Every mode word and flag of the tool's table has its heading.

@@ -271,7 +271,7 @@ TEST(SafeNames, ControlBytesFromFilesAreShownEscaped) {
     EXPECT_EQ(doc.at("options").at(5).at("choices").size(), 3u);
 }
 
-TEST(SafeNames, PrintableAndUtf8NamesLookAsBefore) {
+TEST(SafeNames, PrintableAndUtf8NamesLookAsTheyAre) {
     ScratchModel model;
     model.WriteFunc(ovtest::PermitAllFunc());
     model.WriteRc(

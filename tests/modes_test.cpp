@@ -300,7 +300,7 @@ TEST_F(Modes, DryRunWithRcFile) {
     EXPECT_EQ(ReadFile(other), DefaultRc("other"));
 }
 
-TEST_F(Modes, UnknownDoubleDashBehavesAsBefore) {
+TEST_F(Modes, UnknownDoubleDashWordIsAnOption) {
     RunResult r = model.Run({"--xyz"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "Error: invalid option !!\n");

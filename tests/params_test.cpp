@@ -6,7 +6,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "tests/support/test_support.h"
-#include "tool/config.h"
+#include "tool/run.h"
 
 namespace {
 

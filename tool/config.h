@@ -16,9 +16,6 @@ struct ToolConfig {
 // The version the build, the package and the man page share.
 inline constexpr std::string_view kVersion = OVPRINTCONF_VERSION;
 
-// The whole run: returns the exit status.
-int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
-
 }  // namespace ov
 
 #endif  // OVPRINTCONF_TOOL_CONFIG_H

@@ -12,6 +12,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
+#include "src_header/text.h"
 #include "tool/model_lists.h"
 #include "tool/output.h"
 #include "tool/paths.h"

@@ -1,4 +1,4 @@
-#include "tool/config.h"
+#include "tool/run.h"
 
 int main(int argc, char** argv) {
     // Each executable may be built with a driver root and a lock wait of its

@@ -10,6 +10,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/report.h"
+#include "src_header/text.h"
 #include "tool/apply.h"
 #include "tool/config.h"
 #include "tool/hints.h"

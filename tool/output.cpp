@@ -15,10 +15,4 @@ int WriteOutput(std::string_view text, int nResult) {
     return nResult;
 }
 
-void AppendNumber(std::string& out, long n) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, n);
-    out.append(digits, result.ptr);
-}
-
 }  // namespace ov

@@ -13,9 +13,6 @@ namespace ov {
 // output" as subject) when it cannot be written whole, else nResult.
 int WriteOutput(std::string_view text, int nResult = 0);
 
-// Appends n in decimal.
-void AppendNumber(std::string& out, long n);
-
 }  // namespace ov
 
 #endif  // OVPRINTCONF_TOOL_OUTPUT_H

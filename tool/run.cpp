@@ -1,5 +1,7 @@
 // The run sequence of ovprintconf_<model>, driven by the table of modes:
 // what each reads, whether it locks and writes, and its handler.
+#include "tool/run.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
