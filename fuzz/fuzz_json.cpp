@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "tool/text_out.h"
+#include "tool/escape.h"
 
 namespace {
 

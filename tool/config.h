@@ -14,7 +14,7 @@ struct ToolConfig {
 };
 
 // The version the build, the package and the man page share.
-inline constexpr std::string_view kVersion = OVPRINTCONF_VERSION;
+inline constexpr std::string_view kToolVersion = OVPRINTCONF_VERSION;
 
 }  // namespace ov
 

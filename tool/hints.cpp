@@ -13,10 +13,10 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
+#include "tool/escape.h"
 #include "tool/model_lists.h"
-#include "tool/output.h"
 #include "tool/paths.h"
-#include "tool/text_out.h"
+#include "tool/views.h"
 
 namespace ov {
 namespace {

@@ -1,7 +1,7 @@
 // Text for people and programs: UTF-8 checks, names from files made safe
 // for a terminal, and JSON strings.
-#ifndef OVPRINTCONF_TOOL_TEXT_OUT_H
-#define OVPRINTCONF_TOOL_TEXT_OUT_H
+#ifndef OVPRINTCONF_TOOL_ESCAPE_H
+#define OVPRINTCONF_TOOL_ESCAPE_H
 
 #include <cstddef>
 #include <string>
@@ -31,4 +31,4 @@ void AppendJsonText(std::string& out, const char* pszText);
 
 }  // namespace ov
 
-#endif  // OVPRINTCONF_TOOL_TEXT_OUT_H
+#endif  // OVPRINTCONF_TOOL_ESCAPE_H

@@ -1,4 +1,4 @@
-#include "tool/text_out.h"
+#include "tool/escape.h"
 
 #include <array>
 #include <cstdint>

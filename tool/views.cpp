@@ -1,0 +1,312 @@
+// What the tool prints for people and programs: the listing, --show,
+// --json, --choices and a dry run's report, each formatted into one buffer
+// and written with one write(2), so that nothing else runs per line and a
+// failed write cannot pass for success.
+#include "tool/views.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src_header/fdutil.h"
+#include "src_header/ovassert.h"
+#include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
+#include "src_header/report.h"
+#include "src_header/text.h"
+#include "tool/escape.h"
+#include "tool/model_lists.h"
+#include "tool/paths.h"
+
+namespace ov {
+namespace {
+
+using namespace std::string_view_literals;
+
+// indent, then name left-aligned in width characters (a longer one whole),
+// then " : " and text: what printf makes of "<indent>%-<width>s : %s\n".
+void AppendListingLine(std::string& out, std::string_view indent, std::size_t width, std::string_view name,
+                       std::string_view text) {
+    out += indent;
+    out += name;
+    if (name.size() < width) out.append(width - name.size(), ' ');
+    out += " : ";
+    out += text;
+    out += '\n';
+}
+
+using namespace std::string_view_literals;
+
+bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER; }
+
+// The model lists follow the model the program serves, not the settings
+// file's header.
+Hidden HiddenHere() { return HiddenFor(g_RcInfo.szModel); }
+
+std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i) {
+    ValueBuffer buf{};
+    return FileSaysOtherwise(stored, i, ValueText(i, buf));
+}
+
+// " (file: <text>)" when the file says otherwise.
+void AppendFileNote(std::string& out, const StoredValues& stored, int i) {
+    if (const auto text = FileSaysOtherwise(stored, i)) {
+        out += " (file: ";
+        AppendSafe(out, *text);
+        out += ')';
+    }
+}
+
+// One option of --show on one line, as lpoptions -l: the permitted choices
+// with the current one marked (also when the model hides it), or the number
+// with its range; then what the file says, when that is not the value.
+void AppendShowLine(std::string& out, const StoredValues& stored, int i, const RcParam& param, Hidden hidden) {
+    out += param.pszOption;
+    out += '/';
+    out += param.pszName;
+    out += ':';
+    if (IsNumerical(i)) {
+        out += ' ';
+        AppendNumber(out, param.nValue);
+        out += " (range ";
+        AppendNumber(out, param.nMin);
+        out += "..";
+        AppendNumber(out, param.nMax);
+        out += ')';
+    } else {
+        for (int j = 0; j < param.nCount; ++j) {
+            const bool bCurrent = j == param.nIndex;
+            const bool bShown = ShowsChoice(hidden, param, j);
+            const bool bPermitted = param.nEnable[j] == 1;
+            if (!bCurrent && (!bShown || !bPermitted)) continue;
+            out += bCurrent ? " *" : " ";
+            out += param.ppszValue[j];
+            if (!bPermitted) out += "(not permitted)";
+            if (!bShown) out += "(hidden)";
+        }
+    }
+    AppendFileNote(out, stored, i);
+    out += '\n';
+}
+
+// ,"stored":"<text>" when the file says otherwise than the value.
+void AppendJsonStored(std::string& out, const StoredValues& stored, int i) {
+    if (const auto text = FileSaysOtherwise(stored, i)) {
+        out += R"(,"stored":)";
+        AppendJsonString(out, *text);
+    }
+}
+
+// The quotes of each string stand in the literals around it: half as many
+// appends as quoting each string on its own.
+void AppendJsonEntry(std::string& out, const StoredValues& stored, int i, const RcParam& param, Hidden hidden) {
+    const RcParam& builtin = BuiltinParam(i);
+    out += R"({"option":")"sv;
+    out += param.pszOption;  // table strings need no escaping (paramtable.h)
+    out += R"(","key":")"sv;
+    out += param.pszName;
+    if (IsNumerical(i)) {
+        out += R"(","kind":"number","value":)"sv;
+        AppendNumber(out, param.nValue);
+        out += R"(,"min":)"sv;
+        AppendNumber(out, param.nMin);
+        out += R"(,"max":)"sv;
+        AppendNumber(out, param.nMax);
+        out += R"(,"default":)"sv;
+        AppendNumber(out, builtin.nValue);
+        AppendJsonStored(out, stored, i);
+        out += '}';
+        return;
+    }
+    OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
+    out += R"(","kind":"selection","value":")"sv;
+    out += param.ppszValue[param.nIndex];
+    out += '"';
+    // A current value the model hides is still the value: say so.
+    if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)"sv;
+    AppendJsonStored(out, stored, i);
+    out += R"(,"choices":[)"sv;
+    // The built-in choices' objects are formatted already, a comma before each.
+    const ChoiceTexts* pTexts = BuiltinChoiceTexts(param);
+    bool bFirst = true;
+    for (int j = 0; j < param.nCount; ++j) {
+        if (!ShowsChoice(hidden, param, j)) continue;
+        const bool bPermitted = param.nEnable[j] == 1;
+        if (pTexts != nullptr) {
+            out += pTexts->JsonObject(j, bPermitted).substr(bFirst ? 1 : 0);
+        } else {
+            out += bFirst ? R"({"value":")"sv : R"(,{"value":")"sv;
+            AppendJsonText(out, param.ppszValue[j]);
+            out += R"(","display":")"sv;
+            AppendJsonText(out, param.ppszDisplay[j]);
+            out += bPermitted ? R"(","permitted":true})"sv : R"(","permitted":false})"sv;
+        }
+        bFirst = false;
+    }
+    out += R"(],"default":")"sv;
+    out += builtin.ppszValue[builtin.nIndex];
+    out += R"("})"sv;
+}
+
+// "Key: old -> new" when the written value differs from the stored text.
+void AppendChange(std::string& out, std::string_view key, const std::optional<std::string>& stored,
+                  std::string_view written) {
+    if (stored.has_value() && *stored == written) return;
+    out += key;
+    out += ": ";
+    if (stored.has_value()) {
+        AppendSafe(out, *stored);
+    } else {
+        out += "(missing)";
+    }
+    out += " -> ";
+    out += written;
+    out += '\n';
+}
+
+}  // namespace
+
+int WriteOutput(std::string_view text, int nResult) {
+    // A full disk or a closed descriptor must not pass for success. A reader
+    // that closed the pipe early ends the run by SIGPIPE as usual.
+    if (!WriteAll(1, text)) return Report(ERR_OPEN_FILE, "standard output");
+    return nResult;
+}
+
+// The current setting of entry i as it is written to the settings file;
+// a number is formatted into buf, so nothing is allocated.
+std::string_view ValueText(int i, ValueBuffer& buf) {
+    const RcParam& param = g_RcInfo.pParams[i];
+    if (IsNumerical(i)) {
+        const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), param.nValue);
+        return {buf.data(), static_cast<std::size_t>(result.ptr - buf.data())};
+    }
+    // The settings file reader never leaves a selection without a choice.
+    OV_ASSERT(param.nIndex >= 0 && param.nIndex < param.nCount);
+    return param.ppszValue[param.nIndex];
+}
+
+// What the settings file says for entry i when it is not the value in
+// force (text that names no choice, a number the tool reads otherwise), or
+// nothing.
+std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i, std::string_view value) {
+    const std::optional<std::string>& entry = stored.entries[static_cast<std::size_t>(i)];
+    if (!entry.has_value() || *entry == value) return std::nullopt;
+    return std::string_view(*entry);
+}
+
+std::string ShowText(const StoredValues& stored) {
+    const Hidden hidden = HiddenHere();
+    std::string out;
+    out.reserve(4096);
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        if (ShowsEntry(hidden, param)) AppendShowLine(out, stored, i, param, hidden);
+    }
+    return out;
+}
+
+std::string ChoicesText(int i) {
+    const Hidden hidden = HiddenHere();
+    std::string out;
+    if (i < 0) {
+        for (int k = 0; k < RC_PARAM_COUNT; ++k) {
+            const RcParam& param = g_RcInfo.pParams[k];
+            if (ShowsEntry(hidden, param)) (out += param.pszOption) += '\n';
+        }
+        return out;
+    }
+    // What an update takes and the tool shows; a number has no choices.
+    const RcParam& param = g_RcInfo.pParams[i];
+    if (!ShowsEntry(hidden, param) || IsNumerical(i)) return out;
+    for (int j = 0; j < param.nCount; ++j) {
+        if (param.nEnable[j] == 1 && ShowsChoice(hidden, param, j)) (out += param.ppszValue[j]) += '\n';
+    }
+    return out;
+}
+
+std::string JsonText(std::string_view rcPath, const StoredValues& stored) {
+    const Hidden hidden = HiddenHere();
+    std::string out;
+    out.reserve(16384);  // the document of the built-in table is about 11 KB
+    out += R"({"printer":)"sv;
+    AppendJsonString(out, g_RcInfo.szPrinter);
+    out += R"(,"model":)"sv;
+    AppendJsonString(out, g_RcInfo.szModel);
+    out += R"(,"capability_file":)"sv;
+    AppendJsonString(out, FuncFilePath(g_RcInfo.szModel));
+    out += R"(,"settings_file":)"sv;
+    AppendJsonString(out, rcPath);
+    out += R"(,"options":[)"sv;
+    bool bFirst = true;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        if (!ShowsEntry(hidden, param)) continue;
+        if (!bFirst) out += ',';
+        bFirst = false;
+        AppendJsonEntry(out, stored, i, param, hidden);
+    }
+    out += "]}\n"sv;
+    return out;
+}
+
+std::string ChangesText(const StoredValues& stored) {
+    std::string out;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        if (i == kResolutionIndex) AppendChange(out, kResolutionKey, stored.resolution, ResolutionLineValue(param));
+        ValueBuffer buf{};
+        AppendChange(out, param.pszName, stored.entries[static_cast<std::size_t>(i)], ValueText(i, buf));
+    }
+    return out;
+}
+
+std::string NormalisedOnlyText(std::string_view rcPath) {
+    std::string out = "No setting changes; ";
+    AppendSafe(out, rcPath);
+    out += " would only be normalised\n";
+    return out;
+}
+
+}  // namespace ov
+
+int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
+    OV_ASSERT(pszProgramName != nullptr && pRcInfo != nullptr);
+    // The printer name comes from the settings file's header: shown safely.
+    const std::string_view printer = pRcInfo->szPrinter;
+    const ov::Hidden hidden = ov::HiddenFor(printer);
+    std::string out;
+    out.reserve(8192);  // the whole listing, written at once
+    out += "function list : ";
+    ov::AppendSafe(out, ov::FuncFilePath(printer));
+    out += "\nresource file : ";
+    ov::AppendSafe(out, ov::RcFilePath(printer));
+    out += "\n\nUsage on ";
+    ov::AppendSafe(out, printer);
+    out += ":\n";
+    out += pszProgramName;
+    out += " <[option command] [setting]>...\n";
+    for (int i = 0; i < pRcInfo->nParamCount; ++i) {
+        const RcParam& param = pRcInfo->pParams[i];
+        if (!ov::ShowsEntry(hidden, param)) continue;
+        ov::AppendListingLine(out, " ", 6, param.pszOption, param.pszName);
+        if (param.nCount <= 0) {
+            out += "   numerical value\n";
+            continue;
+        }
+        // The built-in choices' lines are formatted already.
+        const ov::ChoiceTexts* pTexts = ov::BuiltinChoiceTexts(param);
+        for (int j = 0; j < param.nCount; ++j) {
+            if (!ov::ShowsChoice(hidden, param, j)) continue;
+            if (pTexts != nullptr) {
+                out += pTexts->ListingLine(j);
+            } else {
+                ov::AppendListingLine(out, "   ", 9, param.ppszValue[j], param.ppszDisplay[j]);
+            }
+        }
+    }
+    out += " -rcfile \n The rc file full path\n";
+    return ov::WriteOutput(out);
+}

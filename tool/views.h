@@ -1,0 +1,52 @@
+// What the tool prints for people and programs, formatted from the settings
+// record: the listing, --show, --json, --choices and a dry run's report.
+// Each output is formatted into one buffer and written with one write(2).
+#ifndef OVPRINTCONF_TOOL_VIEWS_H
+#define OVPRINTCONF_TOOL_VIEWS_H
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src_header/ovfiletool.h"
+#include "src_header/rcfile.h"
+
+// Prints the two default file paths of the printer and every option with
+// its choices, as the model lists leave them. Returns 0, or ERR_OPEN_FILE
+// (reported) when standard output cannot take it.
+int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo);
+
+namespace ov {
+
+// Writes text to standard output; ERR_OPEN_FILE (reported, with "standard
+// output" as subject) when it cannot be written whole, else nResult. A full
+// disk or a closed descriptor must not pass for success.
+int WriteOutput(std::string_view text, int nResult = 0);
+
+// The current setting of entry i as it is written to the settings file; a
+// number is formatted into buf, so nothing is allocated.
+using ValueBuffer = std::array<char, 16>;
+std::string_view ValueText(int i, ValueBuffer& buf);
+
+// What the settings file says for entry i when it is not the value in force
+// (text that names no choice, a number the tool reads otherwise), or
+// nothing.
+std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i, std::string_view value);
+
+// --show: one line per option the model shows, the current choice marked.
+std::string ShowText(const StoredValues& stored);
+// --choices: the options the model shows (i < 0), or the choices entry i
+// accepts and the model shows; one per line.
+std::string ChoicesText(int i);
+// --json: the model, its files and every option it shows.
+std::string JsonText(std::string_view rcPath, const StoredValues& stored);
+// A dry run: "Key: old -> new" for every key whose written value differs
+// from its stored text; empty when none does.
+std::string ChangesText(const StoredValues& stored);
+// A dry run that changes no setting but would rewrite the file.
+std::string NormalisedOnlyText(std::string_view rcPath);
+
+}  // namespace ov
+
+#endif  // OVPRINTCONF_TOOL_VIEWS_H
