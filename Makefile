@@ -31,7 +31,7 @@ PREREQS := scripts/prereqs.sh
 
 configure:
 	@$(PREREQS) build
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -44,7 +44,7 @@ test:
 # Its own tree without the tests: the demo needs only cmake, make and g++.
 demo:
 	@$(PREREQS) build
-	@$(CMAKE) -S . -B $(BUILD)-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+	@$(CMAKE) -S . -B $(BUILD)-demo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
@@ -54,7 +54,7 @@ demo:
 # The example playbook against this machine alone, with the demo's tool.
 ansible-demo:
 	@$(PREREQS) build ansible
-	@$(CMAKE) -S . -B $(BUILD)-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+	@$(CMAKE) -S . -B $(BUILD)-demo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
@@ -117,7 +117,7 @@ shellcheck: build
 
 fuzz:
 	@$(PREREQS) build fuzz
-	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVPRINTCONF_FUZZ=ON \
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-fuzz -DOVPRINTCONF_FUZZ=ON \
 		-DOVPRINTCONF_TESTS=OFF
 	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -1,7 +1,6 @@
 # The man page and the bash completion, built with the driver root (and the version) filled in.
 
 set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
-set(PREFIX "${CMAKE_INSTALL_PREFIX}")
 # Installed compressed, as Debian's man pages are.
 foreach(page ovprintconf.1 update-ovprintconf-models.8)
   configure_file(man/${page}.in man/${page} @ONLY)

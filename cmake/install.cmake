@@ -25,7 +25,6 @@ install(FILES "${CMAKE_BINARY_DIR}/completion/ovprintconf" DESTINATION ${OVPRINT
 # driver root may enter what is installed or packaged. update-ovprintconf-models
 # makes them where the tool is installed (make install runs it, the package
 # runs it from its maintainer scripts and a trigger on the driver root).
-set(PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(COMPLETIONSDIR "${OVPRINTCONF_COMPLETIONSDIR}")
 configure_file(packaging/update-ovprintconf-models.in update-ovprintconf-models @ONLY)
 install(PROGRAMS "${CMAKE_BINARY_DIR}/update-ovprintconf-models" DESTINATION ${CMAKE_INSTALL_SBINDIR})
