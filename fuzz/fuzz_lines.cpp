@@ -1,6 +1,7 @@
 // The block line reader against ReadLine and RemoveBlanks, the reference:
 // the same lines for any bytes, long lines and NUL bytes included.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ov::UniqueFd again = ovfuzz::FileOf(data, size);
     ov::LineReader content(again.Get());
     n = 0;
-    (void)ov::ForEachLine(content, [&](const char* pszLine) {
+    (void)ov::ForEachLine(content, [&](std::string_view line) {
         while (n < expected.size() && (expected[n].empty() || expected[n][0] == '#')) ++n;
-        ovfuzz::Check(n < expected.size() && expected[n] == pszLine, "the same content line");
+        ovfuzz::Check(std::strlen(line.data()) == line.size(), "NUL-terminated at its end");
+        ovfuzz::Check(n < expected.size() && expected[n] == line, "the same content line");
         ++n;
         return 0;
     });

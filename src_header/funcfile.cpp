@@ -84,7 +84,8 @@ namespace {
 bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
     OV_ASSERT(pRcInfo != nullptr);
     bool bInSection = false;
-    ForEachLine(reader, [&](const char* pszLine) -> int {
+    ForEachLine(reader, [&](std::string_view line) -> int {
+        const char* pszLine = line.data();
         if (pszLine[0] == '[') {
             bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
             if (bInSection) DebugTrace("Section OK :%s\n", pszLine);
@@ -93,7 +94,7 @@ bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
         if (!bInSection) return 0;
         // Keys of no entry, and lines without "=", are ignored.
         (void)ForKeyedLine(
-            pszLine, pRcInfo,
+            line, pRcInfo,
             [&](int i, const char* pszValue) {
                 EntrySelectList(&pRcInfo->pParams[i], pszValue);
                 return 0;

@@ -76,12 +76,14 @@ char* CopyWithoutBlanks(char* pszOut, const char* pText, std::size_t n) noexcept
 bool LineReader::Fill() noexcept {
     m_nPos = 0;
     m_nEnd = 0;
+    std::memset(m_buf, 0, kSentinel);  // no text, until a read brings some
     for (;;) {
-        const ssize_t n = ::read(m_fd, m_buf, sizeof m_buf);
+        const ssize_t n = ::read(m_fd, m_buf, sizeof m_buf - kSentinel);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) m_bReadError = true;  // a read error must not pass for the end
         if (n <= 0) return false;
         m_nEnd = static_cast<std::size_t>(n);
+        std::memset(m_buf + m_nEnd, 0, kSentinel);
         m_bBlockHasNul = std::memchr(m_buf, '\0', m_nEnd) != nullptr;
         m_nNextSpace = Find(' ', 0);
         m_nNextTab = Find('\t', 0);
@@ -102,16 +104,17 @@ bool LineReader::HasBlank(std::size_t nFrom, std::size_t nTo) noexcept {
     return m_nNextSpace < nTo || m_nNextTab < nTo;
 }
 
-const char* LineReader::NextContent() noexcept {
+std::string_view LineReader::NextContent() noexcept {
     for (;;) {
-        const char* pszLine = NextLine(true);
-        if (pszLine == nullptr || (pszLine[0] != '\0' && pszLine[0] != '#')) return pszLine;
+        const std::string_view line = NextLine(true);
+        if (line.data() == nullptr || (!line.empty() && line[0] != '#')) return line;
     }
 }
 
-const char* LineReader::NextLine(bool bCommentsAsRead) noexcept {
-    if (m_nPos == m_nEnd && !Fill()) return nullptr;
-    constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;  // what fgets reads at most, newline included
+const char* LineReader::Next() noexcept { return NextLine(false).data(); }
+
+std::string_view LineReader::NextLine(bool bCommentsAsRead) noexcept {
+    if (m_nPos == m_nEnd && !Fill()) return {};
     if (m_bBlockHasNul) return NextCopied();
     char* pLine = m_buf + m_nPos;
     const std::size_t nSpan = std::min(m_nEnd - m_nPos, kMaxPiece);
@@ -128,12 +131,11 @@ const char* LineReader::NextLine(bool bCommentsAsRead) noexcept {
     }
     if (bCrLast) --pEnd;
     *pEnd = '\0';
-    return pLine;
+    return {pLine, static_cast<std::size_t>(pEnd - pLine)};
 }
 
 // A line cut by the end of the block, or in a block with a NUL byte.
-const char* LineReader::NextCopied() noexcept {
-    constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;
+std::string_view LineReader::NextCopied() noexcept {
     char* pszOut = m_szLine;
     std::size_t nRaw = 0;
     bool bText = true;  // before the first NUL byte
@@ -160,7 +162,7 @@ const char* LineReader::NextCopied() noexcept {
     }
     if (cLast == '\r') --pszOut;
     *pszOut = '\0';
-    return m_szLine;
+    return {m_szLine, static_cast<std::size_t>(pszOut - m_szLine)};
 }
 
 }  // namespace ov

@@ -3,7 +3,11 @@
 #ifndef OVPRINTCONF_LINES_H
 #define OVPRINTCONF_LINES_H
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "src_header/ovfiletool.h"
 
@@ -21,22 +25,56 @@ public:
     // The buffers are written before they are read (Fill, Next): left
     // uninitialised rather than cleared, 17 KB for every file.
     // cppcheck-suppress uninitMemberVar
-    explicit LineReader(int fd) noexcept : m_fd(fd) {}
+    explicit LineReader(int fd) noexcept : m_fd(fd) { std::memset(m_buf, 0, kSentinel); }  // no text yet
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     // The next line, valid until the next call; null at the end of the
     // input or on a read error (Failed() tells which).
-    const char* Next() noexcept { return NextLine(false); }
-    // The next line that is neither empty nor a comment, or null.
-    const char* NextContent() noexcept;
+    const char* Next() noexcept;
+    // The next line that is neither empty nor a comment (NUL-terminated at
+    // its end), or a view without data at the end.
+    std::string_view NextContent() noexcept;
+    // The next line when it is a plain one: no blank, control character or
+    // NUL byte before its newline, which lies in the block. A settings
+    // file's lines are, and take no more than a look at every 8 bytes
+    // (ForEachLine calls it first, inline); false for any other line.
+    bool NextPlain(std::string_view& line) noexcept {
+        char* pLine = m_buf + m_nPos;
+        const char* p = FirstLowByte(pLine);
+        if (*p != '\n') return false;
+        const auto nLength = static_cast<std::size_t>(p - pLine);
+        if (nLength >= kMaxPiece) return false;  // a long line comes in pieces
+        m_nPos += nLength + 1;
+        pLine[nLength] = '\0';
+        line = {pLine, nLength};
+        return true;
+    }
     bool Failed() const noexcept { return m_bReadError; }
 
 private:
     // bCommentsAsRead: a line that starts with '#' may keep its blanks,
     // since it is skipped whatever they are.
-    const char* NextLine(bool bCommentsAsRead) noexcept;
-    const char* NextCopied() noexcept;
+    std::string_view NextLine(bool bCommentsAsRead) noexcept;
+    std::string_view NextCopied() noexcept;
     bool Fill() noexcept;
+    // The first byte from p on that is at most 0x20 (a blank, a control
+    // character, NUL): the block ends in such bytes, so the look stops there.
+    static const char* FirstLowByte(const char* p) noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t kOnes = 0x0101010101010101U;
+            for (;; p += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, p, sizeof word);
+                // The lowest byte below 0x21 is marked exactly; marks above
+                // it may be false, and are not looked at.
+                const uint64_t low = (word - 0x21 * kOnes) & ~word & (0x80 * kOnes);
+                if (low != 0) return p + (std::countr_zero(low) >> 3);
+            }
+        } else {
+            while (static_cast<unsigned char>(*p) > 0x20) ++p;
+            return p;
+        }
+    }
     // The position of the first c in the block from nFrom, or m_nEnd.
     std::size_t Find(char c, std::size_t nFrom) const noexcept;
     // Whether the bytes [nFrom, nTo) of the block hold a blank.
@@ -51,19 +89,27 @@ private:
     // once for many lines.
     std::size_t m_nNextSpace = 0;
     std::size_t m_nNextTab = 0;
+    static constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;  // what fgets reads at most, newline included
+    static constexpr std::size_t kSentinel = 8;                 // NUL bytes after the block's text
     char m_szLine[RC_LINE_SIZE];
-    char m_buf[16384];
+    char m_buf[16384 + kSentinel];
 };
 
 // Lines as LineReader gives them, empty and comment lines skipped. Calls
-// onLine(line) for every other line and stops at the first non-zero result,
-// which it returns; 0 at the end.
+// onLine(line) for every other line (a view NUL-terminated at its end) and
+// stops at the first non-zero result, which it returns; 0 at the end.
 template <typename OnLine>
 int ForEachLine(LineReader& reader, OnLine&& onLine) {
-    while (const char* pszLine = reader.NextContent()) {
-        if (const int nResult = onLine(pszLine)) return nResult;
+    for (;;) {
+        std::string_view line;
+        if (!reader.NextPlain(line)) {
+            line = reader.NextContent();
+            if (line.data() == nullptr) return 0;
+        } else if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (const int nResult = onLine(line)) return nResult;
     }
-    return 0;
 }
 
 }  // namespace ov

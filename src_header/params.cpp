@@ -36,12 +36,12 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
     return nIndex;
 }
 
-int ov::SplitKeyedLine(const char* pszLine, const char** ppszValue) {
-    const char* pszEqual = std::strchr(pszLine, '=');
+int ov::SplitKeyedLine(std::string_view line, const char** ppszValue) {
+    const auto* pszEqual = static_cast<const char*>(std::memchr(line.data(), '=', line.size()));
     *ppszValue = nullptr;
     if (pszEqual == nullptr) return -2;
     *ppszValue = pszEqual + 1;
-    const std::string_view key(pszLine, static_cast<std::size_t>(pszEqual - pszLine));
+    const std::string_view key(line.data(), static_cast<std::size_t>(pszEqual - line.data()));
     const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
     return nIndex < g_RcInfo.nParamCount ? nIndex : SET_NOT_FOUND;
 }
@@ -64,28 +64,29 @@ int GetParamType(int nIndex, const RcInfo* pRcInfo) {
 
 namespace ov {
 
-int SetEntry(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck) {
+int SetEntry(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck) {
     return ForEntryKind(
-        nIndex, pRcInfo, [&](int i) { return SetSelectParam(i, pszValue, pRcInfo, bCheck); },
-        [&](int i) { return SetNumericalParam(i, pszValue, pRcInfo, bCheck); });
+        nIndex, pRcInfo, [&](int i) { return SelectChoice(i, value, pRcInfo, bCheck); },
+        [&](int i) { return SetNumericalParam(i, value.data(), pRcInfo, bCheck); });
+}
+
+int SelectChoice(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck) {
+    RcParam& param = pRcInfo->pParams[nIndex];
+    const int j = FindChoice(nIndex, param, value);
+    if (j < 0) return SET_NOT_FOUND;
+    if (bCheck && param.nEnable[j] != 1) {
+        param.nIndex = -1;
+        return SET_NOT_PERMITTED;
+    }
+    param.nIndex = static_cast<int16_t>(j);
+    return SET_OK;
 }
 
 }  // namespace ov
 
 int SetSelectParam(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck) {
     OV_ASSERT(pRcInfo != nullptr && pszValue != nullptr);
-    RcParam& param = pRcInfo->pParams[nIndex];
-    for (int j = 0; j < param.nCount; ++j) {
-        // The first byte rules out most choices without a call.
-        if (param.ppszValue[j][0] != pszValue[0] || std::strcmp(param.ppszValue[j], pszValue) != 0) continue;
-        if (bCheck && param.nEnable[j] != 1) {
-            param.nIndex = -1;
-            return SET_NOT_PERMITTED;
-        }
-        param.nIndex = static_cast<int16_t>(j);
-        return SET_OK;
-    }
-    return SET_NOT_FOUND;
+    return ov::SelectChoice(nIndex, pszValue, pRcInfo, bCheck);
 }
 
 int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int bCheck) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "src_header/ovfiletool.h"
+#include "src_header/text.h"
 
 namespace {
 
@@ -297,25 +298,101 @@ constexpr bool TableIsWellFormed() {
     return true;
 }
 
-// The keys of the table by their length, so that the readers compare a key
-// with the two or three names of its length instead of all 27.
-struct KeyBucket {
-    std::array<uint8_t, 8> indexes;
-    int8_t count;
-};
+// The keys of the table by a hash of their length and three bytes, found at
+// compile time with no two keys in one slot: a reader compares a key with
+// one name at most, the settings file's tens of thousands of lines too.
 constexpr std::size_t kMaxKeyLength = 31;
-using KeyBuckets = std::array<KeyBucket, kMaxKeyLength + 1>;
+constexpr std::size_t kKeySlots = 128;
 
-constexpr KeyBuckets BucketKeysByLength() {
-    KeyBuckets buckets{};
-    std::size_t i = 0;
-    for (const RcParam& param : kDefaultParams) {
-        KeyBucket& bucket = buckets.at(std::string_view(param.pszName).size());
-        bucket.indexes.at(static_cast<std::size_t>(bucket.count++)) = static_cast<uint8_t>(i++);
-    }
-    return buckets;
+// A key of at least two bytes: its length, first and last two bytes.
+constexpr std::size_t KeySlot(std::string_view key, uint32_t seed) noexcept {
+    const auto byte = [&](std::size_t at) { return uint32_t{static_cast<unsigned char>(key[at])}; };
+    const uint32_t packed =
+        static_cast<uint32_t>(key.size()) << 24 | byte(0) << 16 | byte(key.size() - 2) << 8 | byte(key.size() - 1);
+    return ((packed * seed) >> 25) & (kKeySlots - 1);
 }
-constexpr KeyBuckets kKeysByLength = BucketKeysByLength();
+
+constexpr uint32_t FindKeySeed() {
+    for (uint32_t seed = 0x9E3779B1U;; seed += 2) {
+        std::array<bool, kKeySlots> used{};
+        bool bClash = false;
+        for (const RcParam& param : kDefaultParams) {
+            const std::size_t slot = KeySlot(param.pszName, seed);
+            bClash = bClash || used.at(slot);
+            used.at(slot) = true;
+        }
+        if (!bClash) return seed;
+    }
+}
+static_assert(std::all_of(kDefaultParams.begin(), kDefaultParams.end(),
+                          [](const RcParam& param) {
+                              const std::size_t n = std::string_view(param.pszName).size();
+                              return n >= 2 && n <= kMaxKeyLength;
+                          }),
+              "every key has 2 to 31 bytes");
+constexpr uint32_t kKeySeed = FindKeySeed();
+
+struct KeySlotEntry {
+    int8_t index = -1;  // the entry, or -1
+    uint8_t length = 0;
+};
+constexpr std::array<KeySlotEntry, kKeySlots> kKeysBySlot = [] {
+    std::array<KeySlotEntry, kKeySlots> slots{};
+    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
+        const std::string_view name = kDefaultParams.at(i).pszName;
+        slots.at(KeySlot(name, kKeySeed)) = {static_cast<int8_t>(i), static_cast<uint8_t>(name.size())};
+    }
+    return slots;
+}();
+
+// The first bytes of text (up to 8), in a word with zeros after them.
+constexpr uint64_t HeadWord(const char* pText, std::size_t n) noexcept {
+    uint64_t word = 0;
+    for (std::size_t at = 0; at < n && at < 8; ++at) {
+        word |= uint64_t{static_cast<unsigned char>(pText[at])} << (8 * at);
+    }
+    return word;
+}
+
+// Each built-in choice's length and first bytes, by entry.
+struct ChoiceKey {
+    uint64_t head = 0;
+    std::size_t length = 0;
+};
+constexpr auto kChoiceKeys = [] {
+    std::array<std::array<ChoiceKey, RC_MAX_CHOICES>, RC_PARAM_COUNT> keys{};
+    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
+        const RcParam& param = kDefaultParams.at(i);
+        for (int j = 0; j < param.nCount; ++j) {
+            const std::string_view value = param.ppszValue[j];
+            keys.at(i).at(static_cast<std::size_t>(j)) = {HeadWord(value.data(), value.size()), value.size()};
+        }
+    }
+    return keys;
+}();
+
+// Whether the n bytes at a and b are the same, for short n: a few word
+// compares instead of a call. Both must have n readable bytes.
+bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    const auto same = [&](std::size_t at, auto word) {
+        decltype(word) x = 0;
+        decltype(word) y = 0;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8) {
+            if (!same(at, uint64_t{})) return false;
+        }
+        return same(n - 8, uint64_t{});
+    }
+    if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
+    for (std::size_t at = 0; at < n; ++at) {
+        if (a[at] != b[at]) return false;
+    }
+    return true;
+}
 
 static_assert(kDefaultParams.size() == 27);
 static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&
@@ -381,17 +458,32 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 
 namespace ov {
 
-int FindKey(std::string_view key, const RcParam* pParams) noexcept {
-    if (key.size() > kMaxKeyLength) return SET_NOT_FOUND;
-    const KeyBucket& bucket = kKeysByLength[key.size()];
-    for (int k = 0; k < bucket.count; ++k) {
-        const int i = bucket.indexes[static_cast<std::size_t>(k)];
-        // Every name in the bucket has the key's length; the first byte
-        // rules out most of them without a call.
-        const char* pszName = pParams[i].pszName;
-        if (pszName[0] == key[0] && std::memcmp(key.data(), pszName, key.size()) == 0) return i;
+int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
+    // The built-in choices are compared by length and first 8 bytes: one
+    // compare of two words for most, where a call per choice was.
+    if (i >= 0 && i < RC_PARAM_COUNT && param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue &&
+        param.nCount == kDefaultParams[static_cast<std::size_t>(i)].nCount) {
+        const auto& keys = kChoiceKeys[static_cast<std::size_t>(i)];
+        const uint64_t head = HeadWord(value.data(), value.size());
+        for (int j = 0; j < param.nCount; ++j) {
+            const ChoiceKey& key = keys[static_cast<std::size_t>(j)];
+            if (key.length != value.size() || key.head != head) continue;
+            if (value.size() <= 8 || SameBytes(value.data(), param.ppszValue[j], value.size())) return j;
+        }
+        return SET_NOT_FOUND;
+    }
+    for (int j = 0; j < param.nCount; ++j) {
+        if (NameEquals(value, param.ppszValue[j])) return j;
     }
     return SET_NOT_FOUND;
+}
+
+int FindKey(std::string_view key, const RcParam* pParams) noexcept {
+    if (key.size() < 2 || key.size() > kMaxKeyLength) return SET_NOT_FOUND;  // no name is that short or long
+    const KeySlotEntry& slot = kKeysBySlot[KeySlot(key, kKeySeed)];
+    if (slot.index < 0 || slot.length != key.size()) return SET_NOT_FOUND;
+    if (!SameBytes(key.data(), pParams[slot.index].pszName, key.size())) return SET_NOT_FOUND;
+    return slot.index;
 }
 
 const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }

@@ -74,22 +74,30 @@ int ForEntryKind(int nIndex, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& 
     }
 }
 
-// Sets entry nIndex from the text pszValue with the setter of its kind
-// (checks on or off): a setter result.
-int SetEntry(int nIndex, const char* pszValue, RcInfo* pRcInfo, int bCheck);
+// The first choice of entry i (of parameter param) named exactly value, or
+// SET_NOT_FOUND.
+int FindChoice(int i, const RcParam& param, std::string_view value) noexcept;
 
-// FindParamByKey without the copy: the entry the key of a file line names
-// (-2 without "=", SET_NOT_FOUND for a key of no entry), and in *ppszValue
-// the text after the first "=" (null without one).
-int SplitKeyedLine(const char* pszLine, const char** ppszValue);
+// Sets entry nIndex from value (NUL-terminated at its end) with the setter
+// of its kind (checks on or off): a setter result.
+int SetEntry(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck);
+
+// SetSelectParam on a value whose length is known.
+int SelectChoice(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck);
+
+// FindParamByKey without the copy: the entry the key of a file line (NUL-
+// terminated at its end) names (-2 without "=", SET_NOT_FOUND for a key of
+// no entry), and in *ppszValue the text after the first "=" (null without
+// one).
+int SplitKeyedLine(std::string_view line, const char** ppszValue);
 
 // Splits a file line at its first "=" and acts on the entry its key names,
 // as ForEntryKind does, with the text after it; lines of an unknown key or
 // without "=" give SET_NOT_FOUND.
 template <typename OnList, typename OnNumber>
-int ForKeyedLine(const char* pszLine, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
+int ForKeyedLine(std::string_view line, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
     const char* pszValue = nullptr;
-    const int nIndex = SplitKeyedLine(pszLine, &pszValue);
+    const int nIndex = SplitKeyedLine(line, &pszValue);
     return ForEntryKind(
         nIndex, pRcInfo, [&](int i) { return onList(i, pszValue); }, [&](int i) { return onNumber(i, pszValue); });
 }

@@ -42,7 +42,8 @@ namespace {
 int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
     OV_ASSERT(pRcInfo != nullptr);
     bool bHeaderSeen = false;
-    const int nResult = ForEachLine(reader, [&](const char* pszLine) -> int {
+    const int nResult = ForEachLine(reader, [&](std::string_view line) -> int {
+        const char* pszLine = line.data();
         if (pszLine[0] == '[') {
             const std::string_view name = HeaderName(pszLine);
             if (bHeaderSeen || name.empty() || name.size() >= RC_NAME_SIZE) return ERR_PRINTER_NAME;
@@ -55,9 +56,10 @@ int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, Stored
         // Unknown keys, lines without "=" and unknown value names are
         // tolerated: the entry keeps its previous setting.
         const char* pszValue = nullptr;
-        const int nIndex = SplitKeyedLine(pszLine, &pszValue);
+        const int nIndex = SplitKeyedLine(line, &pszValue);
         if (pszValue == nullptr) return 0;
-        (void)SetEntry(nIndex, pszValue, pRcInfo, 0);
+        const std::string_view value(pszValue, static_cast<std::size_t>(line.data() + line.size() - pszValue));
+        (void)SetEntry(nIndex, value, pRcInfo, 0);
         if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszValue);
         return 0;
     });

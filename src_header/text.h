@@ -29,6 +29,15 @@ constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
 // low 32 bits as a signed number: the driver's other programs read the files
 // so, and both must see the same number.
 inline int32_t ParseDecimal32(const char* pszText) noexcept {
+    // Plain decimals ("-12", "5") without a call; anything else as strtoll
+    // reads it.
+    const char* p = pszText + (*pszText == '-' ? 1 : 0);
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    if (digit(*p) <= 9) {
+        int64_t n = 0;
+        for (int nDigits = 0; digit(*p) <= 9 && nDigits < 18; ++p, ++nDigits) n = n * 10 + digit(*p);
+        if (digit(*p) > 9) return static_cast<int32_t>(static_cast<uint32_t>(*pszText == '-' ? -n : n));
+    }
     const long long n = std::strtoll(pszText, nullptr, 10);
     return static_cast<int32_t>(static_cast<uint32_t>(n));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
             text.append(1 + random() % (random() % 8 == 0 ? 1500 : 6), alphabet[random() % alphabet.size()]);
         }
         inputs.push_back(text);
+        // A block without NUL bytes takes the quick look at its lines.
+        std::erase(text, '\0');
+        inputs.push_back(text);
     }
     for (const std::string& text : inputs) {
         std::vector<std::string> expected;
@@ -88,8 +92,9 @@ TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
         const ov::UniqueFd again = ovtest::MemoryFd(text);
         ov::LineReader content(again.Get());
         lines.clear();
-        (void)ov::ForEachLine(content, [&](const char* pszLine) {
-            lines.emplace_back(pszLine);
+        (void)ov::ForEachLine(content, [&](std::string_view line) {
+            EXPECT_EQ(std::strlen(line.data()), line.size());  // NUL-terminated at its end, none inside
+            lines.emplace_back(line);
             return 0;
         });
         ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
