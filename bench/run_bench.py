@@ -35,6 +35,9 @@ BUDGET_RSS_TRUE = 1.5
 SCALE_LOW, SCALE_HIGH = 8.0, 12.0
 RSS_FLAT_KIB = 1024
 SIZES = [("1 KB", 1 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("100 MB", 100 << 20)]
+# An update of a 100 MB settings file (the reader's input of that size), in
+# instructions per byte, beside sed -i and git config on files of that size.
+BUDGET_UPDATE_PER_BYTE = 4.0
 # A save beside 100 K leftovers it may not remove, against one in an empty
 # directory: the look for leftovers has a bounded cost.
 LEFTOVERS = 100_000
@@ -203,6 +206,34 @@ def scale(args):
     return rows
 
 
+def large_update(args, env):
+    """Instructions per byte of one change to a 100 MB file: the tool, sed -i, git config."""
+    size = 100 << 20
+    source = os.path.join(args.data, f"rc-{size}")
+    work = os.path.join(args.work, "large")
+    os.makedirs(work, exist_ok=True)
+    rc = os.path.join(work, "rc")
+    sedfile = os.path.join(work, "sed")
+    gitfile = os.path.join(work, "gitconfig")
+    generate(gitfile, size, "[printer]\n", "\tmedia = Glossy\n\tresolution = High\n\tbrightness = 5\n")
+    tool = os.path.join(args.work, "bin", "ovprintconf_tk201")
+    per_byte = {}
+    for name, path, cmd in [
+        ("ovprintconf update", rc, [tool, "-rcfile", rc, "-md", "Inkjet"]),
+        ("sed -i", sedfile, ["sed", "-i", "s/^Media=.*/Media=Inkjet/", sedfile]),
+        ("git config --file", gitfile, [shutil.which("git") or "git", "config", "--file", gitfile, "printer.media",
+                                        "Inkjet"]),
+    ]:
+        if path != gitfile:
+            shutil.copyfile(source, path)
+        nbytes = os.path.getsize(path)
+        per_byte[name] = instructions(cmd, env, work) / nbytes
+        if path != gitfile:
+            os.unlink(path)
+    os.unlink(gitfile)
+    return per_byte
+
+
 def micro(args):
     r = subprocess.run([args.micro, "--benchmark_format=json", "--benchmark_min_time=0.2"],
                        capture_output=True, text=True, check=True)
@@ -291,6 +322,7 @@ def main():
     rss = {name: peak_rss_kib(args.peak_rss, cmd, env, cwd) for name, cmd in commands}
     walls, wall_method = wall_times(commands, env, cwd, args.runs)
     scale_rows = scale(args)
+    large = large_update(args, env)
     micro_rows = micro(args)
     left_means, left_how = leftover_saves(args, env)
 
@@ -336,6 +368,12 @@ def main():
             previous_count = count
         grow = scale_rows[(kind, "100 MB")][1] - scale_rows[(kind, "1 KB")][1]
         checks.append((f"{kind} reader peak RSS at 100 MB is {grow:+d} KiB from 1 KB", grow <= RSS_FLAT_KIB))
+
+    lines += ["", "## One change to a 100 MB file, instructions per byte", "",
+              "| command | instructions per byte |", "|---|---:|"]
+    lines += ["| %s | %.1f |" % (name, value) for name, value in large.items()]
+    checks.append((f"an update of a 100 MB settings file costs {large['ovprintconf update']:.1f} instructions per "
+                   f"byte (≤ {BUDGET_UPDATE_PER_BYTE})", large["ovprintconf update"] <= BUDGET_UPDATE_PER_BYTE))
 
     u = "full update run"
     g = "git config --file"

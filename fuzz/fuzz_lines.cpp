@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ov::UniqueFd again = ovfuzz::FileOf(data, size);
     ov::LineReader content(again.Get());
     n = 0;
-    (void)ov::ForEachLine(content, [&](std::string_view line) {
+    (void)ov::ForEachLine(content, [&](std::string_view line, std::size_t nEqual) {
         while (n < expected.size() && (expected[n].empty() || expected[n][0] == '#')) ++n;
         ovfuzz::Check(std::strlen(line.data()) == line.size(), "NUL-terminated at its end");
+        ovfuzz::Check(nEqual == std::min(line.find('='), line.size()), "the first = found");
         ovfuzz::Check(n < expected.size() && expected[n] == line, "the same content line");
         ++n;
         return 0;

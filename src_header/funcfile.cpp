@@ -84,7 +84,7 @@ namespace {
 bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
     OV_ASSERT(pRcInfo != nullptr);
     bool bInSection = false;
-    ForEachLine(reader, [&](std::string_view line) -> int {
+    ForEachLine(reader, [&](std::string_view line, std::size_t nEqual) -> int {
         const char* pszLine = line.data();
         if (pszLine[0] == '[') {
             bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
@@ -94,7 +94,7 @@ bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
         if (!bInSection) return 0;
         // Keys of no entry, and lines without "=", are ignored.
         (void)ForKeyedLine(
-            line, pRcInfo,
+            line, nEqual, pRcInfo,
             [&](int i, const char* pszValue) {
                 EntrySelectList(&pRcInfo->pParams[i], pszValue);
                 return 0;

@@ -31,17 +31,17 @@ int CheckCommandLineNumber(const char* pszText, const RcParam& param) {
 int FindParamByKey(const char* pszLine, char* pszValue) {
     OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
     const char* pszText = nullptr;
-    const int nIndex = ov::SplitKeyedLine(pszLine, &pszText);
+    const std::string_view line(pszLine);
+    const int nIndex = ov::SplitKeyedLine(line, std::min(line.find('='), line.size()), &pszText);
     if (pszText != nullptr) std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
     return nIndex;
 }
 
-int ov::SplitKeyedLine(std::string_view line, const char** ppszValue) {
-    const auto* pszEqual = static_cast<const char*>(std::memchr(line.data(), '=', line.size()));
+int ov::SplitKeyedLine(std::string_view line, std::size_t nEqual, const char** ppszValue) {
     *ppszValue = nullptr;
-    if (pszEqual == nullptr) return -2;
-    *ppszValue = pszEqual + 1;
-    const std::string_view key(line.data(), static_cast<std::size_t>(pszEqual - line.data()));
+    if (nEqual >= line.size()) return -2;
+    *ppszValue = line.data() + nEqual + 1;
+    const std::string_view key = line.substr(0, nEqual);
     const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
     return nIndex < g_RcInfo.nParamCount ? nIndex : SET_NOT_FOUND;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -347,6 +348,19 @@ constexpr std::array<KeySlotEntry, kKeySlots> kKeysBySlot = [] {
 
 // The first bytes of text (up to 8), in a word with zeros after them.
 constexpr uint64_t HeadWord(const char* pText, std::size_t n) noexcept {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little && n >= 4) {
+        // One or two loads: the bytes two loads share are the same.
+        if (n >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, pText, sizeof word);
+            return word;
+        }
+        uint32_t low = 0;
+        uint32_t high = 0;
+        std::memcpy(&low, pText, sizeof low);
+        std::memcpy(&high, pText + n - 4, sizeof high);
+        return low | uint64_t{high} << (8 * (n - 4));
+    }
     uint64_t word = 0;
     for (std::size_t at = 0; at < n && at < 8; ++at) {
         word |= uint64_t{static_cast<unsigned char>(pText[at])} << (8 * at);
@@ -354,21 +368,40 @@ constexpr uint64_t HeadWord(const char* pText, std::size_t n) noexcept {
     return word;
 }
 
-// Each built-in choice's length and first bytes, by entry.
+// Each built-in choice's length and first bytes, and the choices of each
+// entry by a hash of both (open addressing, in table order, so that the
+// first of two equal names is found first).
 struct ChoiceKey {
     uint64_t head = 0;
     std::size_t length = 0;
 };
+constexpr std::size_t kChoiceSlots = 64;
+static_assert(RC_MAX_CHOICES < kChoiceSlots, "a free slot ends every search");
+
+constexpr std::size_t ChoiceSlot(uint64_t head, std::size_t n) noexcept {
+    return static_cast<std::size_t>(((head ^ n) * 0x9E3779B97F4A7C15U) >> 58);
+}
+
+struct EntryChoices {
+    std::array<ChoiceKey, RC_MAX_CHOICES> keys{};
+    std::array<int8_t, kChoiceSlots> slots{};
+};
 constexpr auto kChoiceKeys = [] {
-    std::array<std::array<ChoiceKey, RC_MAX_CHOICES>, RC_PARAM_COUNT> keys{};
+    std::array<EntryChoices, RC_PARAM_COUNT> entries{};
     for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
         const RcParam& param = kDefaultParams.at(i);
+        EntryChoices& entry = entries.at(i);
+        entry.slots.fill(-1);
         for (int j = 0; j < param.nCount; ++j) {
             const std::string_view value = param.ppszValue[j];
-            keys.at(i).at(static_cast<std::size_t>(j)) = {HeadWord(value.data(), value.size()), value.size()};
+            const ChoiceKey key{HeadWord(value.data(), value.size()), value.size()};
+            entry.keys.at(static_cast<std::size_t>(j)) = key;
+            std::size_t slot = ChoiceSlot(key.head, key.length);
+            while (entry.slots.at(slot) >= 0) slot = (slot + 1) % kChoiceSlots;
+            entry.slots.at(slot) = static_cast<int8_t>(j);
         }
     }
-    return keys;
+    return entries;
 }();
 
 // Whether the n bytes at a and b are the same, for short n: a few word
@@ -459,18 +492,19 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 namespace ov {
 
 int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
-    // The built-in choices are compared by length and first 8 bytes: one
-    // compare of two words for most, where a call per choice was.
+    // The built-in choices by their hash: one compare of two words for most
+    // lookups, where a call per choice was.
     if (i >= 0 && i < RC_PARAM_COUNT && param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue &&
         param.nCount == kDefaultParams[static_cast<std::size_t>(i)].nCount) {
-        const auto& keys = kChoiceKeys[static_cast<std::size_t>(i)];
+        const EntryChoices& entry = kChoiceKeys[static_cast<std::size_t>(i)];
         const uint64_t head = HeadWord(value.data(), value.size());
-        for (int j = 0; j < param.nCount; ++j) {
-            const ChoiceKey& key = keys[static_cast<std::size_t>(j)];
+        for (std::size_t slot = ChoiceSlot(head, value.size());; slot = (slot + 1) % kChoiceSlots) {
+            const int j = entry.slots[slot];
+            if (j < 0) return SET_NOT_FOUND;
+            const ChoiceKey& key = entry.keys[static_cast<std::size_t>(j)];
             if (key.length != value.size() || key.head != head) continue;
             if (value.size() <= 8 || SameBytes(value.data(), param.ppszValue[j], value.size())) return j;
         }
-        return SET_NOT_FOUND;
     }
     for (int j = 0; j < param.nCount; ++j) {
         if (NameEquals(value, param.ppszValue[j])) return j;

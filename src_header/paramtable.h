@@ -86,18 +86,19 @@ int SetEntry(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck);
 int SelectChoice(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck);
 
 // FindParamByKey without the copy: the entry the key of a file line (NUL-
-// terminated at its end) names (-2 without "=", SET_NOT_FOUND for a key of
-// no entry), and in *ppszValue the text after the first "=" (null without
-// one).
-int SplitKeyedLine(std::string_view line, const char** ppszValue);
+// terminated at its end, its first "=" at nEqual, or nEqual its length)
+// names (-2 without "=", SET_NOT_FOUND for a key of no entry), and in
+// *ppszValue the text after the "=" (null without one).
+int SplitKeyedLine(std::string_view line, std::size_t nEqual, const char** ppszValue);
 
 // Splits a file line at its first "=" and acts on the entry its key names,
 // as ForEntryKind does, with the text after it; lines of an unknown key or
 // without "=" give SET_NOT_FOUND.
 template <typename OnList, typename OnNumber>
-int ForKeyedLine(std::string_view line, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& onNumber) {
+int ForKeyedLine(std::string_view line, std::size_t nEqual, const RcInfo* pRcInfo, OnList&& onList,
+                 OnNumber&& onNumber) {
     const char* pszValue = nullptr;
-    const int nIndex = SplitKeyedLine(line, &pszValue);
+    const int nIndex = SplitKeyedLine(line, nEqual, &pszValue);
     return ForEntryKind(
         nIndex, pRcInfo, [&](int i) { return onList(i, pszValue); }, [&](int i) { return onNumber(i, pszValue); });
 }

@@ -42,7 +42,7 @@ namespace {
 int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored) {
     OV_ASSERT(pRcInfo != nullptr);
     bool bHeaderSeen = false;
-    const int nResult = ForEachLine(reader, [&](std::string_view line) -> int {
+    const int nResult = ForEachLine(reader, [&](std::string_view line, std::size_t nEqual) -> int {
         const char* pszLine = line.data();
         if (pszLine[0] == '[') {
             const std::string_view name = HeaderName(pszLine);
@@ -56,7 +56,7 @@ int LoadRcLines(LineReader& reader, const char* pszPath, RcInfo* pRcInfo, Stored
         // Unknown keys, lines without "=" and unknown value names are
         // tolerated: the entry keeps its previous setting.
         const char* pszValue = nullptr;
-        const int nIndex = SplitKeyedLine(line, &pszValue);
+        const int nIndex = SplitKeyedLine(line, nEqual, &pszValue);
         if (pszValue == nullptr) return 0;
         const std::string_view value(pszValue, static_cast<std::size_t>(line.data() + line.size() - pszValue));
         (void)SetEntry(nIndex, value, pRcInfo, 0);

@@ -92,8 +92,9 @@ TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
         const ov::UniqueFd again = ovtest::MemoryFd(text);
         ov::LineReader content(again.Get());
         lines.clear();
-        (void)ov::ForEachLine(content, [&](std::string_view line) {
+        (void)ov::ForEachLine(content, [&](std::string_view line, std::size_t nEqual) {
             EXPECT_EQ(std::strlen(line.data()), line.size());  // NUL-terminated at its end, none inside
+            EXPECT_EQ(nEqual, std::min(line.find('='), line.size()));
             lines.emplace_back(line);
             return 0;
         });

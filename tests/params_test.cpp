@@ -1,10 +1,14 @@
 // The settings table: lookups, kinds and the two setters.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
+#include "src_header/text.h"
 #include "tests/support/test_support.h"
 #include "tool/run.h"
 
@@ -137,6 +141,61 @@ TEST_F(Table, SetSelectParam) {
     // An entry without choices.
     EXPECT_EQ(SetSelectParam(kBrightness, "0", &g_RcInfo, 0), -1);
     EXPECT_EQ(Entry(kBrightness).nIndex, -1);
+}
+
+// Every key and every built-in choice is found by its exact name, and
+// nothing that differs from one by a byte, a prefix or an extension is,
+// whatever the lookups' hashes make of them.
+TEST_F(Table, EveryNameIsFoundExactly) {
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = Entry(i);
+        const std::string key = param.pszName;
+        EXPECT_EQ(ov::FindKey(key, g_RcInfo.pParams), i) << key;
+        for (const std::string& near : {key + "x", key.substr(0, key.size() - 1), key.substr(1), "x" + key}) {
+            EXPECT_EQ(ov::FindKey(near, g_RcInfo.pParams), SET_NOT_FOUND) << near;
+        }
+        for (int j = 0; j < param.nCount; ++j) {
+            const std::string value = param.ppszValue[j];
+            EXPECT_EQ(ov::FindChoice(i, param, value), j) << key << '=' << value;
+            std::string changed = value;
+            changed.back() = static_cast<char>(changed.back() ^ 0x20);
+            for (const std::string& near : {value + "x", value.substr(0, value.size() - 1), changed}) {
+                const int found = ov::FindChoice(i, param, near);
+                EXPECT_TRUE(found == SET_NOT_FOUND || param.ppszValue[found] == near) << key << '=' << near;
+            }
+        }
+    }
+}
+
+// Numbers read without a call are the numbers strtoll reads.
+TEST(Decimal, ReadsAsStrtollDoes) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "5",
+                                      "-12",
+                                      "+7",
+                                      " 3",
+                                      "12ab",
+                                      "-",
+                                      "",
+                                      "x1",
+                                      "2147483648",
+                                      "-2147483649",
+                                      "99999999999999999999",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      "-999999999999999999"};
+    std::mt19937 random(26);
+    for (int k = 0; k < 2000; ++k) {
+        std::string text;
+        const int n = static_cast<int>(random() % 22);
+        for (int c = 0; c < n; ++c) text += "0123456789-+ x"[random() % 14];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const long long n = std::strtoll(text.c_str(), nullptr, 10);
+        EXPECT_EQ(ov::ParseDecimal32(text.c_str()), static_cast<int32_t>(static_cast<uint32_t>(n))) << text;
+    }
 }
 
 TEST_F(Table, SetNumericalParamReadsLikeStrtolAndNarrows) {
