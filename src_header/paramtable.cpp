@@ -334,17 +334,18 @@ static_assert(std::all_of(kDefaultParams.begin(), kDefaultParams.end(),
 constexpr uint32_t kKeySeed = FindKeySeed();
 
 struct KeySlotEntry {
-    int8_t index = -1;  // the entry, or -1
+    int16_t index = -1;  // the entry, or -1
     uint8_t length = 0;
 };
-constexpr std::array<KeySlotEntry, kKeySlots> kKeysBySlot = [] {
+constexpr std::array<KeySlotEntry, kKeySlots> SlotKeys() {
     std::array<KeySlotEntry, kKeySlots> slots{};
     for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
         const std::string_view name = kDefaultParams.at(i).pszName;
-        slots.at(KeySlot(name, kKeySeed)) = {static_cast<int8_t>(i), static_cast<uint8_t>(name.size())};
+        slots.at(KeySlot(name, kKeySeed)) = {static_cast<int16_t>(i), static_cast<uint8_t>(name.size())};
     }
     return slots;
-}();
+}
+constexpr std::array<KeySlotEntry, kKeySlots> kKeysBySlot = SlotKeys();
 
 // The first bytes of text (up to 8), in a word with zeros after them.
 constexpr uint64_t HeadWord(const char* pText, std::size_t n) noexcept {
@@ -384,9 +385,9 @@ constexpr std::size_t ChoiceSlot(uint64_t head, std::size_t n) noexcept {
 
 struct EntryChoices {
     std::array<ChoiceKey, RC_MAX_CHOICES> keys{};
-    std::array<int8_t, kChoiceSlots> slots{};
+    std::array<int16_t, kChoiceSlots> slots{};
 };
-constexpr auto kChoiceKeys = [] {
+constexpr std::array<EntryChoices, RC_PARAM_COUNT> HashChoices() {
     std::array<EntryChoices, RC_PARAM_COUNT> entries{};
     for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
         const RcParam& param = kDefaultParams.at(i);
@@ -398,11 +399,12 @@ constexpr auto kChoiceKeys = [] {
             entry.keys.at(static_cast<std::size_t>(j)) = key;
             std::size_t slot = ChoiceSlot(key.head, key.length);
             while (entry.slots.at(slot) >= 0) slot = (slot + 1) % kChoiceSlots;
-            entry.slots.at(slot) = static_cast<int8_t>(j);
+            entry.slots.at(slot) = static_cast<int16_t>(j);
         }
     }
     return entries;
-}();
+}
+constexpr std::array<EntryChoices, RC_PARAM_COUNT> kChoiceKeys = HashChoices();
 
 // Whether the n bytes at a and b are the same, for short n: a few word
 // compares instead of a call. Both must have n readable bytes.

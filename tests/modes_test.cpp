@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -426,6 +428,126 @@ TEST_F(Modes, JsonEscapesDelAndC1AsItEscapesC0) {
               "a\x7f"
               "b\xc2\x9b"
               "c\xc2\x80");
+}
+
+class Reset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Media's default, PlainDuplex, is not permitted: --reset writes it
+        // all the same.
+        model.WriteFunc(ovtest::SmallFunc());
+        model.WriteRc(changed);
+    }
+    ScratchModel model;
+    const std::string changed = DefaultRc(model.Name(), {"Media=Glossy", "Brightness=-5", "Log=ON"});
+};
+
+TEST_F(Reset, NamedOptionsAndKeysGoBackToTheirDefaults) {
+    const RunResult dry = model.Run({"--dry-run", "--reset", "-md", "Brightness"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "Media: Glossy -> PlainDuplex\nBrightness: -5 -> 0\n");
+    EXPECT_EQ(model.ReadRc(), changed);
+
+    const RunResult r = model.Run({"--reset", "-md", "Brightness"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Log=ON"}));
+}
+
+TEST_F(Reset, EverythingWhenNothingIsNamedAndAnotherFileWithRcFile) {
+    const std::string other = model.Scratch() / "other";
+    ovtest::WriteFile(other, DefaultRc("other", {"Duplex=DuplexTumble"}));
+    const RunResult one = model.Run({"--reset", "-rcfile", other});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(ReadFile(other), DefaultRc("other"));
+    EXPECT_EQ(model.ReadRc(), changed);
+    const RunResult all = model.Run({"--reset"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+}
+
+TEST_F(Reset, RefusalsChangeNothing) {
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--reset", "-md", "nosuch"}, {"--reset", "-rcfile"}}) {
+        const RunResult r = model.Run(args);
+        EXPECT_EQ(r.status, 2);
+    }
+    EXPECT_EQ(model.ReadRc(), changed);
+    EXPECT_EQ(ovtest::InodeOf(model.RcPath()), inode);
+    // Under another run's lock, a reset waits and gives up as an update does.
+    const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(model.Run({"--reset"}).status, ERR_SETTINGS_BUSY);
+    ::close(fd);
+    EXPECT_EQ(model.ReadRc(), changed);
+}
+
+// The stored value of each key as the tool reads it: the last line of the
+// key after the header, blanks removed, one ending carriage return dropped.
+std::map<std::string, std::string> StoredValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::erase_if(line, [](char c) { return c == ' ' || c == '\t'; });
+        if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+TEST(DryRun, AgreesWithTheRealRunOnGeneratedFiles) {
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    const std::string name = model.Name();
+    const std::vector<std::string> defaults = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(DefaultRc(name));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }();
+    std::mt19937 random(20261217);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::vector<std::string> oddValues = {"Folio", "", "inkjet", "ON", "007", "-3", "70000", "x"};
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Keys left out, doubled, given odd values; comments, blanks and
+        // CR-LF line endings.
+        std::string text = "# generated\n[" + name + "]\n";
+        for (std::size_t k = 1; k < defaults.size(); ++k) {
+            const std::string key = defaults[k].substr(0, defaults[k].find('='));
+            const int what = pick(10);
+            if (what == 0) continue;
+            std::string value = defaults[k].substr(key.size() + 1);
+            if (what == 1) value = oddValues[static_cast<std::size_t>(pick(static_cast<int>(oddValues.size())))];
+            std::string line = what == 2 ? " " + key + " = " + value : key + "=" + value;
+            if (what == 3) text += key + "=" + oddValues[0] + "\n";  // an earlier line of the key
+            if (what == 4) text += "# " + key + "\n";
+            text += line + (pick(4) == 0 ? "\r\n" : "\n");
+        }
+        model.WriteRc(text);
+        const RunResult dry = model.Run({"--dry-run"});
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        const RunResult real = model.Run({"-rcfile", model.RcPath()});
+        ASSERT_EQ(real.status, 0) << real.err;
+        const std::string written = model.ReadRc();
+        const std::map<std::string, std::string> before = StoredValues(text);
+        const std::map<std::string, std::string> after = StoredValues(written);
+
+        std::string expected;
+        for (std::size_t k = 1; k < defaults.size(); ++k) {
+            const std::string key = defaults[k].substr(0, defaults[k].find('='));
+            const auto it = before.find(key);
+            if (it != before.end() && it->second == after.at(key)) continue;
+            expected += key + ": " + (it == before.end() ? "(missing)" : it->second) + " -> " + after.at(key) + "\n";
+        }
+        if (expected.empty() && written != text) {
+            expected = "No setting changes; " + model.RcPath() + " would only be normalised\n";
+        }
+        EXPECT_EQ(dry.out, expected) << text;
+    }
 }
 
 }  // namespace
