@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -428,6 +429,34 @@ TEST_F(Modes, JsonEscapesDelAndC1AsItEscapesC0) {
               "a\x7f"
               "b\xc2\x9b"
               "c\xc2\x80");
+}
+
+// --choices: what an update takes, one per line, from the capability file
+// alone; the settings file plays no part.
+TEST_F(Modes, ChoicesListWhatAnUpdateTakes) {
+    fs::remove(model.RcPath());
+    const RunResult media = model.Run({"--choices", "Media"});
+    EXPECT_EQ(media.status, 0) << media.err;
+    EXPECT_EQ(media.out, "Plain\nInkjet\nGlossy\n");
+    for (const std::string& value : {"Plain", "Inkjet", "Glossy"}) {
+        model.WriteRc(DefaultRc(model.Name()));
+        EXPECT_EQ(model.Run({"-md", value}).status, 0) << value;
+        fs::remove(model.RcPath());
+    }
+    const RunResult options = model.Run({"--choices"});
+    EXPECT_EQ(options.status, 0);
+    EXPECT_EQ(std::count(options.out.begin(), options.out.end(), '\n'), RC_PARAM_COUNT);
+    EXPECT_EQ(options.out.substr(0, 4), "-md\n");
+    const RunResult number = model.Run({"--choices", "-brit"});
+    EXPECT_EQ(number.status, 0);
+    EXPECT_EQ(number.out, "");  // a number has a range, not choices
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--choices", "-nosuch"}, {"--choices", "-md", "extra"}}) {
+        const RunResult refused = model.Run(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("invalid option !!\n"), std::string::npos) << refused.err;
+    }
 }
 
 class Reset : public ::testing::Test {
