@@ -22,6 +22,8 @@ sed -i '1s/.*/ovprintconf-fork (1.0.0) unstable; urgency=medium/' "$work/src/deb
 if cmake -S "$work/src" -B "$work/broken" -DOVPRINTCONF_TESTS=OFF >"$work/broken.log" 2>&1; then
     fail "a changelog without a version configured"
 fi
-grep -q 'must start "ovprintconf (X.Y.Z)"' "$work/broken.log" || { cat "$work/broken.log"; fail "message"; }
+# CMake folds the message where the path's length puts the line ends.
+tr -s ' \n' '  ' <"$work/broken.log" | grep -q 'the first line must start "ovprintconf (X.Y.Z)"' ||
+    { cat "$work/broken.log"; fail "message"; }
 rm -rf "$work"
 echo "version: ok"
