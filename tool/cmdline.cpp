@@ -75,8 +75,6 @@ std::string_view SynopsisOfWord(std::string_view word) {
     return pMode == nullptr ? std::string_view() : pMode->synopsis;
 }
 
-std::string_view SynopsisOf(ModeId mode) { return ModeOf(mode).synopsis; }
-
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine cmd;
     if (argc <= 1) return cmd;  // the listing

@@ -66,9 +66,6 @@ int ForEachCommandPair(int argc, char* const* argv, OnRcFile&& onRcFile, OnSetti
     return 0;
 }
 
-// The synopsis line of a mode word ("--show [-rcfile PATH]"), or empty.
-std::string_view SynopsisOf(ModeId mode);
-
 // Whether arg is one of the mode words or flags.
 bool IsModeWord(std::string_view arg);
 // Every word that may come first with "--": the mode words and the flags.

@@ -14,6 +14,7 @@
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
 #include "tool/escape.h"
+#include "tool/mode_table.h"
 #include "tool/model_lists.h"
 #include "tool/paths.h"
 #include "tool/views.h"
@@ -209,11 +210,11 @@ void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program) {
             }
             return;
         }
-        Say(usage + std::string(SynopsisOf(mode)));
+        Say(usage + std::string(ModeOf(mode).synopsis));
         return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
-        Say(usage + std::string(SynopsisOf(mode)));
+        Say(usage + std::string(ModeOf(mode).synopsis));
         return;
     case Misuse::Kind::kNone:
         return;

@@ -37,8 +37,6 @@ void AppendListingLine(std::string& out, std::string_view indent, std::size_t wi
     out += '\n';
 }
 
-using namespace std::string_view_literals;
-
 bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER; }
 
 // The model lists follow the model the program serves, not the settings
