@@ -84,9 +84,11 @@ bool LineReader::Fill() noexcept {
         if (n <= 0) return false;
         m_nEnd = static_cast<std::size_t>(n);
         std::memset(m_buf + m_nEnd, 0, kSentinel);
-        m_bBlockHasNul = std::memchr(m_buf, '\0', m_nEnd) != nullptr;
-        m_nNextSpace = Find(' ', 0);
-        m_nNextTab = Find('\t', 0);
+        // Looked for when a line of the block is not plain, not before: a
+        // settings file's blocks never are.
+        m_nBlockHasNul = kNotLooked;
+        m_nNextSpace = kNotLooked;
+        m_nNextTab = kNotLooked;
         return true;
     }
 }
@@ -99,8 +101,8 @@ std::size_t LineReader::Find(char c, std::size_t nFrom) const noexcept {
 bool LineReader::HasBlank(std::size_t nFrom, std::size_t nTo) noexcept {
     // A position behind the line was a blank of an earlier line: look again
     // from here.
-    if (m_nNextSpace < nFrom) m_nNextSpace = Find(' ', nFrom);
-    if (m_nNextTab < nFrom) m_nNextTab = Find('\t', nFrom);
+    if (m_nNextSpace < nFrom || m_nNextSpace == kNotLooked) m_nNextSpace = Find(' ', nFrom);
+    if (m_nNextTab < nFrom || m_nNextTab == kNotLooked) m_nNextTab = Find('\t', nFrom);
     return m_nNextSpace < nTo || m_nNextTab < nTo;
 }
 
@@ -115,7 +117,8 @@ const char* LineReader::Next() noexcept { return NextLine(false).data(); }
 
 std::string_view LineReader::NextLine(bool bCommentsAsRead) noexcept {
     if (m_nPos == m_nEnd && !Fill()) return {};
-    if (m_bBlockHasNul) return NextCopied();
+    if (m_nBlockHasNul == kNotLooked) m_nBlockHasNul = std::memchr(m_buf, '\0', m_nEnd) != nullptr ? 1 : 0;
+    if (m_nBlockHasNul == 1) return NextCopied();
     char* pLine = m_buf + m_nPos;
     const std::size_t nSpan = std::min(m_nEnd - m_nPos, kMaxPiece);
     auto* pNewline = static_cast<char*>(std::memchr(pLine, '\n', nSpan));

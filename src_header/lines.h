@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "src_header/ovfiletool.h"
 
 namespace ov {
@@ -34,30 +38,50 @@ public:
     // The next line that is neither empty nor a comment (NUL-terminated at
     // its end), or a view without data at the end.
     std::string_view NextContent() noexcept;
-    // The next line when it is a plain one: no blank, control character or
-    // NUL byte before its newline, which lies in the block. A settings
-    // file's lines are, and take no more than a look at every 8 bytes
-    // (ForEachLine calls it first, inline), which also finds the first "="
-    // (*pnEqual, the length when there is none). A plain comment line is
-    // passed over. kOther for any other line.
-    enum class Plain { kLine, kSkipped, kOther };
-    Plain NextPlain(std::string_view& line, std::size_t* pnEqual) noexcept {
-        char* pLine = m_buf + m_nPos;
-        if (pLine[0] == '#') return SkipPlainComment(pLine);
-        std::size_t nEqual = kNoEqual;
-        const char* p = FirstLowByte(pLine, &nEqual);
-        // The carriage return of a CR-LF ending is not part of the text.
-        const std::size_t nEnding = *p == '\n' ? 1 : *p == '\r' && p[1] == '\n' ? 2 : 0;
-        if (nEnding == 0) return Plain::kOther;
-        const auto nLength = static_cast<std::size_t>(p - pLine);
-        if (nLength + nEnding > kMaxPiece) return Plain::kOther;  // a long line comes in pieces
-        m_nPos += nLength + nEnding;
-        pLine[nLength] = '\0';
-        line = {pLine, nLength};
-        *pnEqual = nEqual < nLength ? nEqual : nLength;
-        return Plain::kLine;
+    // Hands the plain lines from here on to onLine(line, nEqual), as
+    // ForEachLine does, until a line that is not plain (false: the reader
+    // stands at it) or a non-zero result of onLine (true, the result in
+    // *pnResult). A plain line has no blank, control character or NUL byte
+    // before its newline, which lies in the block: a settings file's lines
+    // are, and cost a look at 16 bytes (8 without SSE2), which also finds
+    // the first "=". Plain comment lines are passed over. The position
+    // stays in a register, not in the reader, for a whole run of lines.
+    template <typename OnLine>
+    bool ForPlainLines(OnLine& onLine, int* pnResult) {
+        char* p = m_buf + m_nPos;
+        for (;;) {
+            char* const pLine = p;
+            if (*pLine == '#') {
+                const char* pEnd = CommentEnd(pLine);
+                if (*pEnd != '\n' || static_cast<std::size_t>(pEnd - pLine) >= kMaxPiece) break;
+                p = pLine + (pEnd - pLine) + 1;
+                continue;
+            }
+            std::size_t nEqual = 0;
+            const std::size_t nLength = PlainLength(pLine, &nEqual);
+            char* const pEnd = pLine + nLength;
+            if (*pEnd == '\n') {
+                p = pEnd + 1;
+            } else if (*pEnd == '\r' && pEnd[1] == '\n') {
+                p = pEnd + 2;  // the carriage return of a CR-LF ending is not part of the text
+            } else {
+                break;
+            }
+            if (nLength == 0) continue;
+            *pEnd = '\0';
+            if (const int nResult = onLine(std::string_view(pLine, nLength), nEqual)) {
+                m_nPos = static_cast<std::size_t>(p - m_buf);
+                *pnResult = nResult;
+                return true;
+            }
+        }
+        m_nPos = static_cast<std::size_t>(p - m_buf);
+        return false;
     }
     bool Failed() const noexcept { return m_bReadError; }
+    // Bytes that may be read from the start of every line handed out (some
+    // past its end): lookups load whole words.
+    static constexpr std::size_t kReadable = 16;
 
 private:
     // bCommentsAsRead: a line that starts with '#' may keep its blanks,
@@ -82,46 +106,91 @@ private:
     static constexpr uint64_t Below(uint64_t word, unsigned n) noexcept {
         return (word - n * kOnes) & ~word & (0x80 * kOnes);
     }
-    // The first byte from p on that is at most 0x20 (a blank, a control
-    // character, NUL): the block ends in such bytes, so the look stops
-    // there. Notes in *pnEqual where the first "=" before it is, if any.
-    static const char* FirstLowByte(const char* pLine, std::size_t* pnEqual) noexcept {
+    // Where the first byte from pLine on that is at most 0x20 (a blank, a
+    // control character, NUL) is: the block ends in such bytes, so the look
+    // stops there. *pnEqual: where the first "=" before it is, or where it
+    // is. A line too long to come in one piece is not plain: 0 for it,
+    // where its first byte is no line end.
+    static std::size_t PlainLength(const char* pLine, std::size_t* pnEqual) noexcept {
+        static_assert(kMaxPiece > 16 + 2, "a line found in one look comes whole, its CR-LF too");
+#if defined(__SSE2__)
+        // 16 bytes at a time: most settings lines are found in one look, and
+        // the lower of the first "=" and the first low byte is the split.
+        const auto look = [](const char* pAt, unsigned* pEqual) {
+            const __m128i kBlank = _mm_set1_epi8(0x20);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAt));
+            *pEqual = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, kBlank), kBlank)));
+        };
+        unsigned equal = 0;
+        unsigned low = look(pLine, &equal);
+        if (low != 0) {
+            *pnEqual = ByteAt(equal | low);
+            return ByteAt(low);
+        }
+        std::size_t nEqual = kNoEqual;
+        std::size_t nAt = 0;
+        do {
+            if (nEqual == kNoEqual && equal != 0) nEqual = nAt + ByteAt(equal);
+            nAt += 16;
+            low = look(pLine + nAt, &equal);
+        } while (low == 0);
+        const std::size_t nLength = nAt + ByteAt(low);
+        *pnEqual = nEqual != kNoEqual ? nEqual : nAt + ByteAt(equal | low);
+        return nLength < kMaxPiece - 1 ? nLength : 0;
+#else
         const char* p = pLine;
+        std::size_t nEqual = kNoEqual;
         if constexpr (kLittle) {
             for (;; p += 8) {
                 const uint64_t word = Word(p);
                 const uint64_t equal = Below(word ^ ('=' * kOnes), 1);
-                if (equal != 0 && *pnEqual == kNoEqual) {
-                    *pnEqual = static_cast<std::size_t>(p - pLine) + ByteOf(equal);
-                }
+                if (equal != 0 && nEqual == kNoEqual) nEqual = static_cast<std::size_t>(p - pLine) + ByteOf(equal);
                 const uint64_t low = Below(word, 0x21);
-                if (low != 0) return p + ByteOf(low);
-            }
-        } else {
-            for (; static_cast<unsigned char>(*p) > 0x20; ++p) {
-                if (*p == '=' && *pnEqual == kNoEqual) *pnEqual = static_cast<std::size_t>(p - pLine);
-            }
-            return p;
-        }
-    }
-    // Passes over a comment line whose newline lies in the block.
-    Plain SkipPlainComment(const char* pLine) noexcept {
-        const char* p = pLine;
-        if constexpr (kLittle) {
-            for (;; p += 8) {
-                const uint64_t word = Word(p);
-                const uint64_t end = Below(word ^ ('\n' * kOnes), 1) | Below(word, 1);
-                if (end != 0) {
-                    p += ByteOf(end);
+                if (low != 0) {
+                    p += ByteOf(low);
                     break;
                 }
             }
         } else {
-            while (*p != '\n' && *p != '\0') ++p;
+            for (; static_cast<unsigned char>(*p) > 0x20; ++p) {
+                if (*p == '=' && nEqual == kNoEqual) nEqual = static_cast<std::size_t>(p - pLine);
+            }
         }
-        if (*p != '\n' || static_cast<std::size_t>(p - pLine) >= kMaxPiece) return Plain::kOther;
-        m_nPos += static_cast<std::size_t>(p - pLine) + 1;
-        return Plain::kSkipped;
+        const auto nLength = static_cast<std::size_t>(p - pLine);
+        *pnEqual = nEqual < nLength ? nEqual : nLength;
+        return nLength < kMaxPiece - 1 ? nLength : 0;
+#endif
+    }
+#if defined(__SSE2__)
+    static std::size_t ByteAt(unsigned marks) noexcept {
+        return static_cast<unsigned>(std::countr_zero(marks));  // via unsigned: no sign extension
+    }
+#endif
+    // The newline, or NUL byte, that ends a comment line.
+    static const char* CommentEnd(const char* pLine) noexcept {
+        const char* p = pLine;
+#if defined(__SSE2__)
+        const __m128i kNewline = _mm_set1_epi8('\n');
+        const __m128i kNul = _mm_setzero_si128();
+        for (;; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto end = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, kNewline), _mm_cmpeq_epi8(bytes, kNul))));
+            if (end != 0) return p + std::countr_zero(end);
+        }
+#else
+        if constexpr (kLittle) {
+            for (;; p += 8) {
+                const uint64_t word = Word(p);
+                const uint64_t end = Below(word ^ ('\n' * kOnes), 1) | Below(word, 1);
+                if (end != 0) return p + ByteOf(end);
+            }
+        } else {
+            while (*p != '\n' && *p != '\0') ++p;
+            return p;
+        }
+#endif
     }
     // The position of the first c in the block from nFrom, or m_nEnd.
     std::size_t Find(char c, std::size_t nFrom) const noexcept;
@@ -130,17 +199,19 @@ private:
 
     int m_fd = -1;
     bool m_bReadError = false;
-    bool m_bBlockHasNul = false;
+    static constexpr std::size_t kNotLooked = ~std::size_t{0};
+    std::size_t m_nBlockHasNul = 0;  // 1 or 0, or kNotLooked
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    // Where the next space and tab of the block are (m_nEnd: none), found
-    // once for many lines.
+    // Where the next space and tab of the block are (m_nEnd: none, or
+    // kNotLooked), found once for many lines.
     std::size_t m_nNextSpace = 0;
     std::size_t m_nNextTab = 0;
     static constexpr std::size_t kMaxPiece = RC_LINE_SIZE - 1;  // what fgets reads at most, newline included
-    static constexpr std::size_t kSentinel = 8;                 // NUL bytes after the block's text
+    static constexpr std::size_t kSentinel = 16;                // NUL bytes after the block's text
     char m_szLine[RC_LINE_SIZE];
     char m_buf[16384 + kSentinel];
+    static_assert(kSentinel >= kReadable && RC_LINE_SIZE >= kReadable);
 };
 
 // Lines as LineReader gives them, empty and comment lines skipped. Calls
@@ -150,23 +221,14 @@ private:
 template <typename OnLine>
 int ForEachLine(LineReader& reader, OnLine&& onLine) {
     for (;;) {
-        std::string_view line;
-        std::size_t nEqual = 0;
-        switch (reader.NextPlain(line, &nEqual)) {
-        case LineReader::Plain::kLine:
-            if (line.empty()) continue;
-            break;
-        case LineReader::Plain::kSkipped:
-            continue;
-        case LineReader::Plain::kOther:
-            line = reader.NextContent();
-            if (line.data() == nullptr) return 0;
-            const void* pEqual = std::memchr(line.data(), '=', line.size());
-            nEqual = pEqual != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pEqual) - line.data())
-                                       : line.size();
-            break;
-        }
-        if (const int nResult = onLine(line, nEqual)) return nResult;
+        int nResult = 0;
+        if (reader.ForPlainLines(onLine, &nResult)) return nResult;
+        const std::string_view line = reader.NextContent();
+        if (line.data() == nullptr) return 0;
+        const void* pEqual = std::memchr(line.data(), '=', line.size());
+        const std::size_t nEqual =
+            pEqual != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pEqual) - line.data()) : line.size();
+        if (const int nLineResult = onLine(line, nEqual)) return nLineResult;
     }
 }
 

@@ -299,135 +299,112 @@ constexpr bool TableIsWellFormed() {
     return true;
 }
 
-// The keys of the table by a hash of their length and three bytes, found at
-// compile time with no two keys in one slot: a reader compares a key with
-// one name at most, the settings file's tens of thousands of lines too.
-constexpr std::size_t kMaxKeyLength = 31;
-constexpr std::size_t kKeySlots = 128;
-
-// A key of at least two bytes: its length, first and last two bytes.
-constexpr std::size_t KeySlot(std::string_view key, uint32_t seed) noexcept {
-    const auto byte = [&](std::size_t at) { return uint32_t{static_cast<unsigned char>(key[at])}; };
-    const uint32_t packed =
-        static_cast<uint32_t>(key.size()) << 24 | byte(0) << 16 | byte(key.size() - 2) << 8 | byte(key.size() - 1);
-    return ((packed * seed) >> 25) & (kKeySlots - 1);
-}
-
-constexpr uint32_t FindKeySeed() {
-    for (uint32_t seed = 0x9E3779B1U;; seed += 2) {
-        std::array<bool, kKeySlots> used{};
-        bool bClash = false;
-        for (const RcParam& param : kDefaultParams) {
-            const std::size_t slot = KeySlot(param.pszName, seed);
-            bClash = bClash || used.at(slot);
-            used.at(slot) = true;
-        }
-        if (!bClash) return seed;
-    }
-}
-static_assert(std::all_of(kDefaultParams.begin(), kDefaultParams.end(),
-                          [](const RcParam& param) {
-                              const std::size_t n = std::string_view(param.pszName).size();
-                              return n >= 2 && n <= kMaxKeyLength;
-                          }),
-              "every key has 2 to 31 bytes");
-constexpr uint32_t kKeySeed = FindKeySeed();
-
-struct KeySlotEntry {
-    int16_t index = -1;  // the entry, or -1
-    uint8_t length = 0;
+// The lookups of the settings file's keys and values: every line of a file
+// of tens of thousands of lines asks for a key and a value. A name is found
+// by a hash of its words (NameWords) into a table with no two names in one
+// slot (the seed is searched at compile time), and the words compare it.
+struct NameWords {
+    uint64_t head = 0;  // the first 8 bytes (all of a shorter name), zeros after
+    uint64_t tail = 0;  // the last 8 bytes (the head for a shorter name)
+    std::size_t length = 0;
+    friend constexpr bool operator==(const NameWords&, const NameWords&) = default;
 };
-constexpr std::array<KeySlotEntry, kKeySlots> SlotKeys() {
-    std::array<KeySlotEntry, kKeySlots> slots{};
-    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
-        const std::string_view name = kDefaultParams.at(i).pszName;
-        slots.at(KeySlot(name, kKeySeed)) = {static_cast<int16_t>(i), static_cast<uint8_t>(name.size())};
-    }
-    return slots;
-}
-constexpr std::array<KeySlotEntry, kKeySlots> kKeysBySlot = SlotKeys();
 
-// The first bytes of text (up to 8), in a word with zeros after them.
-constexpr uint64_t HeadWord(const char* pText, std::size_t n) noexcept {
-    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little && n >= 4) {
-        // One or two loads: the bytes two loads share are the same.
-        if (n >= 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, pText, sizeof word);
-            return word;
-        }
-        uint32_t low = 0;
-        uint32_t high = 0;
-        std::memcpy(&low, pText, sizeof low);
-        std::memcpy(&high, pText + n - 4, sizeof high);
-        return low | uint64_t{high} << (8 * (n - 4));
+// The n (at most 8) bytes at p, the first the lowest, in a word with zeros
+// above them: loads that may overlap instead of a loop at run time.
+constexpr uint64_t LowBytes(const char* p, std::size_t n) noexcept {
+    const auto load = [p](std::size_t at, auto word) {
+        std::memcpy(&word, p + at, sizeof word);
+        return uint64_t{word};
+    };
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        if (n == 8) return load(0, uint64_t{});
+        if (n >= 4) return load(0, uint32_t{}) | load(n - 4, uint32_t{}) << (8 * (n - 4));
+        if (n >= 2) return load(0, uint16_t{}) | load(n - 2, uint16_t{}) << (8 * (n - 2));
+        return n == 1 ? uint64_t{static_cast<unsigned char>(p[0])} : 0;
     }
     uint64_t word = 0;
-    for (std::size_t at = 0; at < n && at < 8; ++at) {
-        word |= uint64_t{static_cast<unsigned char>(pText[at])} << (8 * at);
-    }
+    for (std::size_t at = 0; at < n; ++at) word |= uint64_t{static_cast<unsigned char>(p[at])} << (8 * at);
     return word;
 }
 
-// Each built-in choice's length and first bytes, and the choices of each
-// entry by a hash of both (open addressing, in table order, so that the
-// first of two equal names is found first).
-struct ChoiceKey {
-    uint64_t head = 0;
-    std::size_t length = 0;
-};
-constexpr std::size_t kChoiceSlots = 64;
-static_assert(RC_MAX_CHOICES < kChoiceSlots, "a free slot ends every search");
-
-constexpr std::size_t ChoiceSlot(uint64_t head, std::size_t n) noexcept {
-    return static_cast<std::size_t>(((head ^ n) * 0x9E3779B97F4A7C15U) >> 58);
+constexpr NameWords WordsOf(const char* p, std::size_t n) noexcept {
+    if (n <= 8) {
+        const uint64_t word = LowBytes(p, n);
+        return {word, word, n};
+    }
+    return {LowBytes(p, 8), LowBytes(p + n - 8, 8), n};
 }
 
-struct EntryChoices {
-    std::array<ChoiceKey, RC_MAX_CHOICES> keys{};
-    std::array<int16_t, kChoiceSlots> slots{};
+// A hash of the words, spread by seed (odd) over the high bits.
+constexpr uint64_t Mix(const NameWords& words, uint64_t seed) noexcept {
+    return (words.head ^ std::rotl(words.tail, 31) ^ words.length) * seed;
+}
+
+// A hash of a set of names, seen without its size.
+struct NameIndex {
+    std::size_t nNames;
+    uint64_t seed;
+    unsigned shift;  // 64 less the bits of a slot number
+    const int8_t* pSlots;
+    const NameWords* pWords;
 };
-constexpr std::array<EntryChoices, RC_PARAM_COUNT> HashChoices() {
-    std::array<EntryChoices, RC_PARAM_COUNT> entries{};
-    for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
-        const RcParam& param = kDefaultParams.at(i);
-        EntryChoices& entry = entries.at(i);
-        entry.slots.fill(-1);
-        for (int j = 0; j < param.nCount; ++j) {
-            const std::string_view value = param.ppszValue[j];
-            const ChoiceKey key{HeadWord(value.data(), value.size()), value.size()};
-            entry.keys.at(static_cast<std::size_t>(j)) = key;
-            std::size_t slot = ChoiceSlot(key.head, key.length);
-            while (entry.slots.at(slot) >= 0) slot = (slot + 1) % kChoiceSlots;
-            entry.slots.at(slot) = static_cast<int16_t>(j);
+
+template <std::size_t kNames>
+struct NameHash {
+    static_assert(kNames > 0 && kNames <= INT8_MAX);
+    static constexpr std::size_t kSlots = std::bit_ceil(4 * kNames);  // a few tries of a seed find one
+    uint64_t seed = 0;
+    std::array<int8_t, kSlots> slots{};
+    std::array<NameWords, kNames> words{};
+    constexpr NameIndex Index() const noexcept {
+        return {kNames, seed, static_cast<unsigned>(64 - std::countr_zero(kSlots)), slots.data(), words.data()};
+    }
+};
+
+// Not constexpr: reaching it while hashing a table stops the compile.
+void NoSeedFound() {}
+
+template <std::size_t kNames>
+constexpr NameHash<kNames> HashNames(const std::array<const char*, kNames>& names) {
+    NameHash<kNames> hash;
+    for (std::size_t j = 0; j < kNames; ++j) {
+        hash.words.at(j) = WordsOf(names.at(j), std::string_view(names.at(j)).size());
+    }
+    const NameIndex index = hash.Index();
+    for (uint64_t seed = 0x9E3779B97F4A7C15U; seed < 0x9E3779B97F4A7C15U + 20000; seed += 2) {
+        hash.slots.fill(-1);
+        bool bClash = false;
+        for (std::size_t j = 0; j < kNames && !bClash; ++j) {
+            int8_t& slot = hash.slots.at(Mix(hash.words.at(j), seed) >> index.shift);
+            bClash = slot >= 0;
+            slot = static_cast<int8_t>(j);
+        }
+        if (!bClash) {
+            hash.seed = seed;
+            return hash;
         }
     }
-    return entries;
+    NoSeedFound();
+    return hash;
 }
-constexpr std::array<EntryChoices, RC_PARAM_COUNT> kChoiceKeys = HashChoices();
 
-// Whether the n bytes at a and b are the same, for short n: a few word
-// compares instead of a call. Both must have n readable bytes.
-bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
-    const auto same = [&](std::size_t at, auto word) {
-        decltype(word) x = 0;
-        decltype(word) y = 0;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x == y;
-    };
-    if (n >= 8) {
-        for (std::size_t at = 0; at + 8 < n; at += 8) {
-            if (!same(at, uint64_t{})) return false;
-        }
-        return same(n - 8, uint64_t{});
-    }
-    if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
-    for (std::size_t at = 0; at < n; ++at) {
-        if (a[at] != b[at]) return false;
-    }
-    return true;
+// The index of the name of the set that name is, or -1; nameOf(j) gives the
+// set's name j, read only for a name over 16 bytes.
+template <typename NameOf>
+int FindName(const NameIndex& index, std::string_view name, NameOf&& nameOf) noexcept {
+    const NameWords words = WordsOf(name.data(), name.size());
+    const int j = index.pSlots[Mix(words, index.seed) >> index.shift];
+    if (j < 0 || index.pWords[j] != words) return -1;
+    if (name.size() > 16 && std::memcmp(name.data() + 8, nameOf(j) + 8, name.size() - 16) != 0) return -1;
+    return j;
 }
+
+constexpr auto kKeyHash = HashNames([] {
+    std::array<const char*, RC_PARAM_COUNT> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys.at(i) = kDefaultParams.at(i).pszName;
+    return keys;
+}());
 
 static_assert(kDefaultParams.size() == 27);
 static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&
@@ -457,13 +434,46 @@ constexpr bool TableIsPlainText() {
 }
 static_assert(TableIsPlainText(), "keys, options, value and display names are plain printable ASCII");
 
-// The texts of every choice table, found by the value names' array an entry
-// points to. A table missing here only makes its entries formatted the slow
-// way.
+// Every choice table: the output texts of each, found by the value names'
+// array an entry points to (a table missing here only makes its entries
+// formatted the slow way), and the hash of each entry's choices.
 template <const auto&... kTables>
-constexpr std::array<const ov::ChoiceTexts*, sizeof...(kTables)> kTextsOf = {&Columns<kTables>::kTexts...};
-constexpr auto kAllTexts = kTextsOf<kMedia, kResolution, kOffOn, kPaperType, kPaperThick, kPaperSource, kColorOrMono,
-                                    kColorMatch, kJpegPrinting, kHalfTone, kDuplex, kDuplexMode, kSmudge, kLog>;
+struct ChoiceTables {
+    static constexpr std::array<const ov::ChoiceTexts*, sizeof...(kTables)> kTexts = {&Columns<kTables>::kTexts...};
+    template <const auto& kChoices>
+    static constexpr auto kHash = HashNames(Columns<kChoices>::kValues);
+    // By the names (tables of the same names hash alike): the addresses of
+    // two tables do not compare in every constant evaluation.
+    template <std::size_t kCount>
+    static constexpr bool SameNames(const RcParam& param, const std::array<const char*, kCount>& values) {
+        if (param.nCount != static_cast<int>(kCount)) return false;
+        for (std::size_t j = 0; j < kCount; ++j) {
+            if (std::string_view(param.ppszValue[j]) != values.at(j)) return false;
+        }
+        return true;
+    }
+    static constexpr std::array<NameIndex, RC_PARAM_COUNT> kIndexes = [] {
+        std::array<NameIndex, RC_PARAM_COUNT> indexes{};
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const RcParam& param = kDefaultParams.at(i);
+            ((SameNames(param, Columns<kTables>::kValues) ? (void)(indexes.at(i) = kHash<kTables>.Index()) : void()),
+             ...);
+        }
+        return indexes;
+    }();
+};
+using AllChoiceTables = ChoiceTables<kMedia, kResolution, kOffOn, kPaperType, kPaperThick, kPaperSource, kColorOrMono,
+                                     kColorMatch, kJpegPrinting, kHalfTone, kDuplex, kDuplexMode, kSmudge, kLog>;
+constexpr const auto& kAllTexts = AllChoiceTables::kTexts;
+constexpr const auto& kChoiceIndexes = AllChoiceTables::kIndexes;
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
+            if (static_cast<std::size_t>(kDefaultParams.at(i).nCount) != kChoiceIndexes.at(i).nNames) return false;
+        }
+        return true;
+    }(),
+    "every selection entry's choices are hashed");
 
 constexpr const char* kBuiltinConstraint0 =
     "PaperType={A4_B,Letter_B,A6_B,Photo_B,IndexCard_B,PhotoL_B,Photo2L_B,Hagaki_B}"
@@ -494,19 +504,11 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 namespace ov {
 
 int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
-    // The built-in choices by their hash: one compare of two words for most
-    // lookups, where a call per choice was.
-    if (i >= 0 && i < RC_PARAM_COUNT && param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue &&
+    // The built-in choices by their hash (a numerical entry has none).
+    if (i >= 0 && i < RC_PARAM_COUNT && param.nCount > 0 &&
+        param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue &&
         param.nCount == kDefaultParams[static_cast<std::size_t>(i)].nCount) {
-        const EntryChoices& entry = kChoiceKeys[static_cast<std::size_t>(i)];
-        const uint64_t head = HeadWord(value.data(), value.size());
-        for (std::size_t slot = ChoiceSlot(head, value.size());; slot = (slot + 1) % kChoiceSlots) {
-            const int j = entry.slots[slot];
-            if (j < 0) return SET_NOT_FOUND;
-            const ChoiceKey& key = entry.keys[static_cast<std::size_t>(j)];
-            if (key.length != value.size() || key.head != head) continue;
-            if (value.size() <= 8 || SameBytes(value.data(), param.ppszValue[j], value.size())) return j;
-        }
+        return FindName(kChoiceIndexes[static_cast<std::size_t>(i)], value, [&](int j) { return param.ppszValue[j]; });
     }
     for (int j = 0; j < param.nCount; ++j) {
         if (NameEquals(value, param.ppszValue[j])) return j;
@@ -515,11 +517,8 @@ int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
 }
 
 int FindKey(std::string_view key, const RcParam* pParams) noexcept {
-    if (key.size() < 2 || key.size() > kMaxKeyLength) return SET_NOT_FOUND;  // no name is that short or long
-    const KeySlotEntry& slot = kKeysBySlot[KeySlot(key, kKeySeed)];
-    if (slot.index < 0 || slot.length != key.size()) return SET_NOT_FOUND;
-    if (!SameBytes(key.data(), pParams[slot.index].pszName, key.size())) return SET_NOT_FOUND;
-    return slot.index;
+    const int i = FindName(kKeyHash.Index(), key, [&](int j) { return pParams[j].pszName; });
+    return i >= 0 ? i : SET_NOT_FOUND;
 }
 
 const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }

@@ -66,6 +66,9 @@ protected:
             if (!started && line.find(model.FuncPath()) == std::string::npos) continue;
             started = true;
             if (name == "exit_group") break;
+            // The C library asks for entropy on its own (its heap's key),
+            // in some runs and not in others: no call the save makes.
+            if (name == "getrandom") continue;
             // The save starts with the look for leftovers in the directory.
             inSave = inSave || line.find(Scratch()) != std::string::npos ||
                      (line.find('"' + model.Dir() + '"') != std::string::npos &&

@@ -438,7 +438,7 @@ TEST_F(Modes, ChoicesListWhatAnUpdateTakes) {
     const RunResult media = model.Run({"--choices", "Media"});
     EXPECT_EQ(media.status, 0) << media.err;
     EXPECT_EQ(media.out, "Plain\nInkjet\nGlossy\n");
-    for (const std::string& value : {"Plain", "Inkjet", "Glossy"}) {
+    for (const std::string value : {"Plain", "Inkjet", "Glossy"}) {
         model.WriteRc(DefaultRc(model.Name()));
         EXPECT_EQ(model.Run({"-md", value}).status, 0) << value;
         fs::remove(model.RcPath());
