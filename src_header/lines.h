@@ -116,6 +116,7 @@ private:
 #if defined(__SSE2__)
         // 16 bytes at a time: most settings lines are found in one look, and
         // the lower of the first "=" and the first low byte is the split.
+        // SSE2 is every x86-64's; other machines look at 8 bytes below.
         const auto look = [](const char* pAt, unsigned* pEqual) {
             const __m128i kBlank = _mm_set1_epi8(0x20);
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pAt));

@@ -346,16 +346,16 @@ struct NameIndex {
     std::size_t nNames;
     uint64_t seed;
     unsigned shift;  // 64 less the bits of a slot number
-    const int8_t* pSlots;
+    const int16_t* pSlots;
     const NameWords* pWords;
 };
 
 template <std::size_t kNames>
 struct NameHash {
-    static_assert(kNames > 0 && kNames <= INT8_MAX);
+    static_assert(kNames > 0 && kNames <= INT16_MAX);
     static constexpr std::size_t kSlots = std::bit_ceil(4 * kNames);  // a few tries of a seed find one
     uint64_t seed = 0;
-    std::array<int8_t, kSlots> slots{};
+    std::array<int16_t, kSlots> slots{};
     std::array<NameWords, kNames> words{};
     constexpr NameIndex Index() const noexcept {
         return {kNames, seed, static_cast<unsigned>(64 - std::countr_zero(kSlots)), slots.data(), words.data()};
@@ -376,9 +376,9 @@ constexpr NameHash<kNames> HashNames(const std::array<const char*, kNames>& name
         hash.slots.fill(-1);
         bool bClash = false;
         for (std::size_t j = 0; j < kNames && !bClash; ++j) {
-            int8_t& slot = hash.slots.at(Mix(hash.words.at(j), seed) >> index.shift);
+            int16_t& slot = hash.slots.at(Mix(hash.words.at(j), seed) >> index.shift);
             bClash = slot >= 0;
-            slot = static_cast<int8_t>(j);
+            slot = static_cast<int16_t>(j);
         }
         if (!bClash) {
             hash.seed = seed;
@@ -400,11 +400,12 @@ int FindName(const NameIndex& index, std::string_view name, NameOf&& nameOf) noe
     return j;
 }
 
-constexpr auto kKeyHash = HashNames([] {
+constexpr std::array<const char*, RC_PARAM_COUNT> KeyNames() {
     std::array<const char*, RC_PARAM_COUNT> keys{};
     for (std::size_t i = 0; i < keys.size(); ++i) keys.at(i) = kDefaultParams.at(i).pszName;
     return keys;
-}());
+}
+constexpr auto kKeyHash = HashNames(KeyNames());
 
 static_assert(kDefaultParams.size() == 27);
 static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&
@@ -434,46 +435,48 @@ constexpr bool TableIsPlainText() {
 }
 static_assert(TableIsPlainText(), "keys, options, value and display names are plain printable ASCII");
 
+// The hash of a choice table's value names.
+template <const auto& kChoices>
+constexpr auto kChoiceHash = HashNames(Columns<kChoices>::kValues);
+
+// Sets *pIndex to the hash of kChoices when param's choices are its names
+// (tables of the same names hash alike): by the names, since the addresses
+// of two tables do not compare in every constant evaluation.
+template <const auto& kChoices>
+constexpr void IndexIfNamed(const RcParam& param, NameIndex* pIndex) {
+    const auto& values = Columns<kChoices>::kValues;
+    if (param.nCount != static_cast<int>(values.size())) return;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        if (std::string_view(param.ppszValue[j]) != values.at(j)) return;
+    }
+    *pIndex = kChoiceHash<kChoices>.Index();
+}
+
 // Every choice table: the output texts of each, found by the value names'
 // array an entry points to (a table missing here only makes its entries
 // formatted the slow way), and the hash of each entry's choices.
 template <const auto&... kTables>
 struct ChoiceTables {
     static constexpr std::array<const ov::ChoiceTexts*, sizeof...(kTables)> kTexts = {&Columns<kTables>::kTexts...};
-    template <const auto& kChoices>
-    static constexpr auto kHash = HashNames(Columns<kChoices>::kValues);
-    // By the names (tables of the same names hash alike): the addresses of
-    // two tables do not compare in every constant evaluation.
-    template <std::size_t kCount>
-    static constexpr bool SameNames(const RcParam& param, const std::array<const char*, kCount>& values) {
-        if (param.nCount != static_cast<int>(kCount)) return false;
-        for (std::size_t j = 0; j < kCount; ++j) {
-            if (std::string_view(param.ppszValue[j]) != values.at(j)) return false;
-        }
-        return true;
-    }
-    static constexpr std::array<NameIndex, RC_PARAM_COUNT> kIndexes = [] {
+    static constexpr std::array<NameIndex, RC_PARAM_COUNT> Indexes() {
         std::array<NameIndex, RC_PARAM_COUNT> indexes{};
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-            const RcParam& param = kDefaultParams.at(i);
-            ((SameNames(param, Columns<kTables>::kValues) ? (void)(indexes.at(i) = kHash<kTables>.Index()) : void()),
-             ...);
-        }
+        for (std::size_t i = 0; i < RC_PARAM_COUNT; ++i)
+            (IndexIfNamed<kTables>(kDefaultParams.at(i), &indexes.at(i)), ...);
         return indexes;
-    }();
+    }
+    static constexpr std::array<NameIndex, RC_PARAM_COUNT> kIndexes = Indexes();
 };
 using AllChoiceTables = ChoiceTables<kMedia, kResolution, kOffOn, kPaperType, kPaperThick, kPaperSource, kColorOrMono,
                                      kColorMatch, kJpegPrinting, kHalfTone, kDuplex, kDuplexMode, kSmudge, kLog>;
 constexpr const auto& kAllTexts = AllChoiceTables::kTexts;
 constexpr const auto& kChoiceIndexes = AllChoiceTables::kIndexes;
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < kDefaultParams.size(); ++i) {
-            if (static_cast<std::size_t>(kDefaultParams.at(i).nCount) != kChoiceIndexes.at(i).nNames) return false;
-        }
-        return true;
-    }(),
-    "every selection entry's choices are hashed");
+constexpr bool EveryEntryHashed() {
+    for (std::size_t i = 0; i < RC_PARAM_COUNT; ++i) {
+        if (static_cast<std::size_t>(kDefaultParams.at(i).nCount) != kChoiceIndexes.at(i).nNames) return false;
+    }
+    return true;
+}
+static_assert(EveryEntryHashed(), "every selection entry's choices are hashed");
 
 constexpr const char* kBuiltinConstraint0 =
     "PaperType={A4_B,Letter_B,A6_B,Photo_B,IndexCard_B,PhotoL_B,Photo2L_B,Hagaki_B}"
@@ -505,10 +508,12 @@ namespace ov {
 
 int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
     // The built-in choices by their hash (a numerical entry has none).
-    if (i >= 0 && i < RC_PARAM_COUNT && param.nCount > 0 &&
-        param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue &&
-        param.nCount == kDefaultParams[static_cast<std::size_t>(i)].nCount) {
-        return FindName(kChoiceIndexes[static_cast<std::size_t>(i)], value, [&](int j) { return param.ppszValue[j]; });
+    if (i >= 0 && i < RC_PARAM_COUNT) {
+        const NameIndex& index = kChoiceIndexes[static_cast<std::size_t>(i)];
+        if (index.nNames > 0 && static_cast<std::size_t>(param.nCount) == index.nNames &&
+            param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue) {
+            return FindName(index, value, [&](int j) { return param.ppszValue[j]; });
+        }
     }
     for (int j = 0; j < param.nCount; ++j) {
         if (NameEquals(value, param.ppszValue[j])) return j;

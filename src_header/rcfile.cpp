@@ -113,7 +113,8 @@ private:
     // set it last.
     std::array<std::size_t, kSlotsOwn + kSlots> m_lastSetBy = [] {
         std::array<std::size_t, kSlotsOwn + kSlots> slots{};
-        for (std::size_t i = 0; i < slots.size(); ++i) slots.at(i) = i < kSlotsOwn ? kNoSlot : i - kSlotsOwn;
+        slots.fill(kNoSlot);
+        for (std::size_t nSlot = 0; nSlot < kSlots; ++nSlot) slots.at(kSlotsOwn + nSlot) = nSlot;
         return slots;
     }();
 };
