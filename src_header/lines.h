@@ -54,7 +54,7 @@ public:
             if (*pLine == '#') {
                 const char* pEnd = CommentEnd(pLine);
                 if (*pEnd != '\n' || static_cast<std::size_t>(pEnd - pLine) >= kMaxPiece) break;
-                p = pLine + (pEnd - pLine) + 1;
+                p += (pEnd - pLine) + 1;
                 continue;
             }
             std::size_t nEqual = 0;
@@ -217,8 +217,9 @@ private:
 
 // Lines as LineReader gives them, empty and comment lines skipped. Calls
 // onLine(line, nEqual) for every other line (a view NUL-terminated at its
-// end; nEqual: where its first "=" is, or its length when it has none) and
-// stops at the first non-zero result, which it returns; 0 at the end.
+// end, with LineReader::kReadable bytes readable from its start; nEqual:
+// where its first "=" is, or its length when it has none) and stops at the
+// first non-zero result, which it returns; 0 at the end.
 template <typename OnLine>
 int ForEachLine(LineReader& reader, OnLine&& onLine) {
     for (;;) {
