@@ -38,10 +38,6 @@ std::string_view HeaderName(const char* pszLine) {
     return name.substr(0, name.find(']'));
 }
 
-}  // namespace
-
-namespace {
-
 // A line of up to 16 bytes as two words, zeros after its text: two lines
 // are the same when their words are, since a line holds no NUL byte.
 struct ShortLine {
