@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src_header/ovfiletool.h"
@@ -20,10 +21,13 @@ namespace {
 
 TEST(ManPage, NamesEveryOptionKeyAndValue) {
     const std::string page = ovtest::ReadFile(std::string(OV_BINARY_DIR) + "/man/ovprintconf.1");
-    const auto escaped = [](std::string text) {
-        for (std::size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 2))
-            text.insert(at, "\\");
-        return text;
+    const auto escaped = [](std::string_view text) {
+        std::string out;
+        for (const char c : text) {
+            if (c == '-') out += '\\';
+            out += c;
+        }
+        return out;
     };
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& p = g_RcInfo.pParams[i];

@@ -148,16 +148,21 @@ TEST_F(Saves, OneOutsideReplacementLosesNoLaterUpdate) {
 TEST_F(Saves, ALiveUnlockedSavesFileStaysWhileALockedOneSaves) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
     // A's flock fails (a file system without locking beside one with it),
-    // and A is held up in its sync: its scratch file is live but unlocked.
+    // and A is held up in its sync until its tracer goes, however long B
+    // takes on a loaded machine: its scratch file is live but unlocked.
     const std::string logA = model.Scratch() / "a.log";
-    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=2000000:when=1"}, {"-md", "Glossy"}));
+    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=60000000:when=1"}, {"-md", "Glossy"}));
     ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
     const std::vector<std::string> live = ScratchFiles(model);
     const RunResult b = model.Run({"-cont", "3"});
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(ScratchFiles(model), live);
-    // A then finds the path replaced by B's save and starts over on it.
-    EXPECT_EQ(ovtest::WaitFor(a), 0);
+    // Without its tracer, A goes on, finds the path replaced by B's save and
+    // starts over on it.
+    ::kill(a, SIGKILL);
+    ovtest::WaitFor(a);
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).empty(); }));
+    ASSERT_TRUE(Eventually([&] { return model.ReadRc().find("Media=Glossy") != std::string::npos; }));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"}));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }

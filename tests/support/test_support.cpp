@@ -212,7 +212,10 @@ std::string PatientToolBinary() { return OV_E2E_PATIENT_BINARY; }
 
 ScratchModel::ScratchModel(std::string name) : m_name(std::move(name)) {
     static std::atomic<int> counter{0};
-    if (m_name.empty()) m_name = "m" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
+    if (m_name.empty()) {
+        m_name = "m";
+        m_name.append(std::to_string(::getpid())).append("x").append(std::to_string(counter++));
+    }
     fs::create_directories(Dir());
     // Unprivileged runs of the program (tests that drop to nobody) start here.
     ::chmod(m_scratch.Path().c_str(), 0755);
