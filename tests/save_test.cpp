@@ -151,7 +151,8 @@ TEST_F(Saves, ALiveUnlockedSavesFileStaysWhileALockedOneSaves) {
     // and A is held up in its sync until its tracer goes, however long B
     // takes on a loaded machine: its scratch file is live but unlocked.
     const std::string logA = model.Scratch() / "a.log";
-    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=60000000:when=1"}, {"-md", "Glossy"}));
+    const pid_t a =
+        ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=60000000:when=1"}, {"-md", "Glossy"}));
     ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
     const std::vector<std::string> live = ScratchFiles(model);
     const RunResult b = model.Run({"-cont", "3"});
