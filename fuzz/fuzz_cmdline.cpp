@@ -3,6 +3,7 @@
 // command line names and the pairs applied are those of a plain reading of
 // the rule: an "-rcfile" pair names the file, and the pair after it is a
 // setting whatever it says.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,11 @@
 namespace {
 
 void CheckFileAndPairsAgree(std::vector<char*>& argv) {
-    const int argc = static_cast<int>(argv.size()) - 1;
+    const std::size_t argc = argv.size() - 1;  // the last entry is the terminating null
     std::optional<std::string> file;
     std::vector<std::string> settings;
     bool bAfterRcFile = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (std::size_t i = 1; i + 1 < argc; i += 2) {
         if (!bAfterRcFile && std::string(argv[i]) == "-rcfile") {
             file = argv[i + 1];
             bAfterRcFile = true;
@@ -27,7 +28,7 @@ void CheckFileAndPairsAgree(std::vector<char*>& argv) {
             bAfterRcFile = false;
         }
     }
-    const ov::CommandLine cmd = ov::ParseCommandLine(argc, argv.data());
+    const ov::CommandLine cmd = ov::ParseCommandLine(static_cast<int>(argc), argv.data());
     if (cmd.mode != ov::ModeId::kUpdate || cmd.bDryRun) return;  // a mode word first: read otherwise
     ovfuzz::Check(cmd.rcPath == file, "the file found is the last one the walk takes");
     std::vector<std::string> applied;
