@@ -86,7 +86,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
     // After --dry-run only a mode that changes the file is a mode; any other
     // word starts the update's pairs.
-    if (pMode == nullptr || (cmd.bDryRun && !pMode->bTakesDryRun)) {
+    if (pMode == nullptr || (cmd.bDryRun && !pMode->bChanges)) {
         cmd.mode = ModeId::kUpdate;
         cmd.pairs.push_back(argv[0]);
         ReadPairs(cmd, argv + nFirst, argv + argc);

@@ -17,15 +17,16 @@ struct Run;
 
 struct ModeInfo {
     ModeId id;
-    std::string_view word;      // what chooses it first on the line; empty: no word
-    std::string_view synopsis;  // what follows the program name
-    std::string_view summary;   // its line in --help
-    bool bReadsCapabilities;    // the model's capability file
-    bool bReadsSettings;        // and the settings file
-    bool bChanges;              // locks, reads, changes and saves the settings file
-    bool bTellsStored;          // says what the file holds where it is not the value in force
-    bool bTakesDryRun;          // may follow --dry-run
+    std::string_view word = {};      // what chooses it first on the line; empty: no word
+    std::string_view synopsis = {};  // what follows the program name
+    std::string_view summary;        // its line in --help
     int (*handler)(const Run&);
+    bool bReadsCapabilities = false;  // the model's capability file
+    bool bReadsSettings = false;      // and the settings file
+    // Locks, reads, changes and saves the settings file; may follow
+    // --dry-run, which shows the change unwritten.
+    bool bChanges = false;
+    bool bTellsStored = false;  // says what the file holds where it is not the value in force
 };
 
 // A word that may stand before a mode, and changes how it runs.
