@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Checks the README's two commands on a really fresh machine: a minimal
-# Debian 12 (apt and make only) in a chroot, where a clone of this
-# repository's HEAD runs `make demo` and then `make test`, installing what
-# they need. In the same chroot, the package is built with dpkg-buildpackage
-# and its own tests (debian/tests) run with autopkgtest's null runner:
-# installed without a driver, a driver package installed and removed (the
-# trigger makes and removes the model's commands); then the tool is purged. Outside it, two package builds of HEAD from
-# clones in two directories, one with a driver under /opt/orvane and one
-# without, must give the same bytes. Run as root; needs mmdebstrap, unshare
-# and the Debian mirror.
-# usage: fresh_debian_check.sh [WORK_DIR]
+# Debian (apt and make only; bookworm unless RELEASE names another, such as
+# trixie) in a chroot, where root clones this repository's HEAD under /root,
+# which no other user can enter, as a newcomer working as root does, and
+# runs `make demo` and then `make test`, installing what they need. In the
+# same chroot, the package is built with dpkg-buildpackage and its own tests
+# (debian/tests) run with autopkgtest's null runner: installed without a
+# driver, a driver package installed and removed (the trigger makes and
+# removes the model's commands); then the tool is purged. Outside it, two
+# package builds of HEAD from clones in two directories, one with a driver
+# under /opt/orvane and one without, must give the same bytes. Run as root;
+# needs mmdebstrap, unshare and the Debian mirror.
+# usage: fresh_debian_check.sh [RELEASE [WORK_DIR]]
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
-work=${1:-/var/tmp/ovprintconf-fresh}
+release=${1:-bookworm}
+work=${2:-/var/tmp/ovprintconf-fresh-$release}
 root="$work/root"
 
 mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev")
@@ -36,13 +39,15 @@ trap remove_tree EXIT
 
 remove_tree
 mkdir -p "$work"
-echo "== minimal Debian 12 in $root"
-mmdebstrap --quiet --variant=apt --include=make bookworm "$root"
+echo "== minimal Debian $release in $root"
+mmdebstrap --quiet --variant=apt --include=make "$release" "$root"
 # The host's name service, so that apt in the chroot reaches the mirror.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== clone of $(git -C "$repo" rev-parse --short HEAD)"
-git clone --quiet --no-hardlinks "$repo" "$root/src"
+src=/root/ovprintconf
+git clone --quiet --no-hardlinks "$repo" "$root$src"
+chmod 700 "$root/root"
 
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
@@ -51,11 +56,11 @@ mount --bind /dev/pts "$root/dev/pts"
 
 echo "== make demo"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c 'cd /src && make demo' >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
+  bash -c "cd $src && make demo" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
 tail -n 5 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c 'cd /src && make test' >"$work/test.log" 2>&1 || {
+  bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/test.log" || tail -n 100 "$work/test.log"
   exit 1
 }
@@ -64,7 +69,7 @@ grep -E 'tests passed|tests failed' "$work/test.log"
 echo "== the package, as a Debian user meets it"
 cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash /tmp/package_user_check.sh /src >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; exit 1; }
+  bash /tmp/package_user_check.sh "$src" >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; exit 1; }
 tail -n 6 "$work/package.log"
 
 echo "== two package builds, two directories, with and without a driver"
@@ -88,4 +93,4 @@ with=$(ls "$work"/clone-with/build-deb/ovprintconf_*.deb)
 without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
 cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
 echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
-echo "fresh Debian 12: make demo, make test and the package pass"
+echo "fresh Debian $release: make demo, make test and the package pass"

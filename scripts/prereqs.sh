@@ -8,7 +8,7 @@ packages=()
 for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
-    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace bash-completion man-db groff-base
+    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace acl bash-completion man-db groff-base
                      ansible-core python3 python3-pytest python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;

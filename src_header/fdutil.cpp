@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <string_view>
 
 namespace ov {
@@ -87,6 +88,23 @@ UniqueFd OpenRegularAt(int dirFd, const char* pszName, const struct stat& expect
 bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept {
     struct stat named {};
     return ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+bool StatBeforeReading(int fd, struct stat* pSt) noexcept {
+    constexpr long kPauseNs = 1'000'000;
+    for (long waited = 0;; waited += kPauseNs) {
+        // The coarse clock is the one the times are stamped from; a time
+        // before its current tick can only have been stamped earlier.
+        timespec now{};
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) now = {};
+        if (::fstat(fd, pSt) != 0) return false;
+        const timespec& changed = pSt->st_ctim;
+        const bool bThisTick =
+            changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec);
+        if (!bThisTick || waited >= kMaxTickWaitNs) return true;
+        const timespec pause{0, kPauseNs};
+        (void)::nanosleep(&pause, nullptr);  // an early wake-up only looks sooner
+    }
 }
 
 Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {

@@ -66,6 +66,27 @@ inline bool SameFile(const struct stat& a, const struct stat& b) noexcept {
 // of. False when path names nothing; errno then says why.
 bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept;
 
+// Whether now is the status of the very file that had status read, with
+// nothing written to it since: the same size, modification time and change
+// time (to the nanosecond). A writer that edits in place, appends or
+// truncates changes one of them; so does a change of its permissions.
+inline bool UnchangedSince(const struct stat& read, const struct stat& now) noexcept {
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return SameFile(read, now) && read.st_size == now.st_size && same(read.st_mtim, now.st_mtim) &&
+           same(read.st_ctim, now.st_ctim);
+}
+
+// The status of the file open at fd, for UnchangedSince(), to be taken just
+// before the file is read. File systems stamp times from a clock that moves
+// in ticks of a few milliseconds: a file changed in the current tick could
+// change again in it without its times showing that, so the status is taken
+// once that tick has passed. A clock that disagrees with the file system's
+// (a network one) is waited for no longer than kMaxTickWaitNs.
+inline constexpr long kMaxTickWaitNs = 50'000'000;
+bool StatBeforeReading(int fd, struct stat* pSt) noexcept;
+
 // flock(2) fails so on a file system that has no locking at all (some
 // network and FUSE ones); any other failure is a real one.
 inline bool NoLockingHere(int nErrno) noexcept { return nErrno == ENOLCK || nErrno == EOPNOTSUPP || nErrno == EINVAL; }

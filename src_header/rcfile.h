@@ -35,9 +35,11 @@ struct SaveFailure {
 };
 
 // SaveRcFile, telling the caller why it failed. With pRead (the status of
-// the file the record was read from), the save never renames over another
-// file: when the path no longer names that one, it changes nothing, reports
-// nothing and returns kSaveReplaced, for the caller to read and apply again.
+// the file the record was read from, taken by StatBeforeReading), the save
+// never renames over another file or over a change made in place: when the
+// path no longer names that file, or it was written to since, the save
+// changes nothing, reports nothing and returns kSaveReplaced, for the caller
+// to read and apply again.
 inline constexpr int kSaveReplaced = -1;
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure, const struct stat* pRead = nullptr);
 

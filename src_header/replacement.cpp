@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,69 @@ private:
     bool m_bKnowsDir = false;
 };
 
+// The extended attributes of a file, as listxattr and getxattr give them.
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+
+// Whether an attribute of the replaced file must reach the new one, or the
+// save fails: without its ACL the file would be more open than before, and
+// its owner's own attributes are part of it. The rest (security.*,
+// trusted.*) is copied where the process may set it, as sed -i and cp -p do.
+bool MustCopy(std::string_view name) { return name == kAccessAcl || name.starts_with("user."); }
+bool MayCopy(std::string_view name) { return name.starts_with("security.") || name.starts_with("trusted."); }
+
+bool NotSupported(int nErrno) { return nErrno == ENOTSUP || nErrno == EOPNOTSUPP; }
+
+// Reads one attribute (or the list of names, for pszName null) into out;
+// false with errno on failure. The size can grow between the two calls.
+template <typename Get>
+bool ReadAttribute(Get get, std::string& out) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t nSize = get(nullptr, 0);
+        if (nSize < 0) return false;
+        out.resize(static_cast<std::size_t>(nSize));
+        if (nSize == 0) return true;  // the common case: no attributes at all
+        const ssize_t n = get(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+// Gives the file open at toFd the extended attributes of the file at path:
+// its access ACL (and none when it had none: a default ACL of the directory
+// does not open it up) and its other attributes as MustCopy and MayCopy
+// say. A file system without extended attributes has nothing to copy.
+// False with errno when one that must come cannot.
+bool CopyExtendedAttributes(const char* pszFrom, int toFd) noexcept {
+    std::string names;
+    if (!ReadAttribute([&](char* pBuf, std::size_t n) { return ::listxattr(pszFrom, pBuf, n); }, names)) {
+        return NotSupported(errno);
+    }
+    bool bHadAcl = false;
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* const pszName = names.c_str() + at;
+        const std::string_view name(pszName);
+        at += name.size() + 1;
+        if (!MustCopy(name) && !MayCopy(name)) continue;
+        if (!ReadAttribute([&](char* pBuf, std::size_t n) { return ::getxattr(pszFrom, pszName, pBuf, n); }, value)) {
+            // Gone meanwhile: the file changed, which the commit sees.
+            if (errno == ENODATA || !MustCopy(name)) continue;
+            return false;
+        }
+        bHadAcl = bHadAcl || name == kAccessAcl;
+        if (::fsetxattr(toFd, pszName, value.data(), value.size(), 0) != 0 && MustCopy(name)) return false;
+    }
+    if (!bHadAcl && ::fremovexattr(toFd, kAccessAcl.data()) != 0 && errno != ENODATA && !NotSupported(errno)) {
+        return false;
+    }
+    return true;
+}
+
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
     // Read with getdents64 into a buffer on the stack: every save looks, and
     // opendir would allocate 32 KB for a directory of a few names.
@@ -205,9 +269,13 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) noexce
     } else {
         bOld = ::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     }
+    // Its attributes first, while the file is still ours alone and writable.
+    if (bOld && !CopyExtendedAttributes(m_path.c_str(), m_fd.Get())) return false;
     struct stat mine {};
     if (bOld && ::fstat(m_fd.Get(), &mine) == 0 && (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)) {
-        (void)::fchown(m_fd.Get(), old.st_uid, old.st_gid);  // not allowed: the file stays the writer's
+        if (::fchown(m_fd.Get(), old.st_uid, old.st_gid) != 0) {
+            // Not allowed: the file stays the writer's.
+        }
     }
     // Set whatever the umask. A file system that refuses chmod must not
     // make every save fail: the content matters more than the bits.
@@ -223,12 +291,12 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) noexce
 FileReplacement::Outcome FileReplacement::Commit() noexcept {
     OV_ASSERT(m_state == State::kWritten);
     if (m_bKnowsReplaced) {
-        // Replaced or removed since it was read: leave the path to the file
-        // that stands there. A look that fails otherwise is a failure.
+        // Replaced, removed or written to since it was read: leave the path
+        // to what stands there. A look that fails otherwise is a failure.
         struct stat named {};
         const bool bNamed = ::stat(m_path.c_str(), &named) == 0;
         if (!bNamed && errno != ENOENT) return Outcome::kFailed;
-        if (!bNamed || !SameFile(named, m_replaced)) {
+        if (!bNamed || !UnchangedSince(m_replaced, named)) {
             Rollback();
             return Outcome::kReplaced;
         }

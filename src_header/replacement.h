@@ -23,23 +23,30 @@ namespace ov {
 // suffix), created exclusively, never through a symbolic link, readable only
 // by its owner while it is written. It holds flock(2) on that file from its
 // creation until the file has been renamed or removed. The file takes the
-// replaced file's owner and group where the process may give them, and its
-// permission bits (never the set-id and sticky bits), whatever the umask; a
-// path with no file gets the caller's mode. It is synced, renamed over the
+// replaced file's owner and group where the process may give them, its
+// permission bits (never the set-id and sticky bits) whatever the umask,
+// its access ACL or none, and its user.* attributes (security.* and
+// trusted.* where the process may set them); an ACL or user.* attribute
+// that cannot be copied fails the replacement rather than leave the file
+// more open than before. A path with no file gets the caller's mode. It is synced, renamed over the
 // path, and the directory is synced.
 //
 // - At every instant the path names a complete file: the old one until the
 //   rename, the new one after it. This holds whether or not replacements of
 //   one path are serialised, because no replacement deletes, opens for
 //   writing or renames a scratch file it did not create.
-// - A replacement given the file it was made from never renames over
-//   another one: just before the rename it checks that the path still names
-//   that file, and otherwise reports kReplaced and leaves the path alone, so
-//   that the caller can start again from the file that stands there now.
-//   What can still be lost is only a replacement by another program (or by
-//   a run on a file system without flock) that lands in the few system
-//   calls between that check and the rename: that one change is lost, whole,
-//   and the path still names a complete file.
+// - A replacement given the file it was made from (its status taken just
+//   before it was read, see StatBeforeReading) never renames over anything
+//   else: just before the rename it checks that the path still names that
+//   file and that nobody has written to it since (size, modification and
+//   change times), and otherwise reports kReplaced and leaves the path
+//   alone, so that the caller can start again from what stands there now.
+//   A writer that replaces the file, edits it in place, appends to it or
+//   truncates it before that check keeps its change. What can still be lost
+//   is only such a change by another program (or by a run on a file system
+//   without flock) that lands in the few system calls between that check
+//   and the rename: that one change is lost, whole, and the path still
+//   names a complete file.
 // - A replacement that fails, or is not committed, is rolled back: its
 //   scratch file is removed and the path keeps the same bytes and inode.
 // - A process killed at any point leaves the old or the new file at the
@@ -67,8 +74,9 @@ public:
     static constexpr std::size_t kScanBytes = std::size_t{64} * 1024;
     static constexpr int kMaxLeftoverOpens = 16;
 
-    // pReplaced: the status of the file the new content was made from (the
-    // file that was read), or null to replace whatever stands at the path.
+    // pReplaced: the status of the file the new content was made from, taken
+    // by StatBeforeReading just before it was read, or null to replace
+    // whatever stands at the path.
     explicit FileReplacement(std::string path, const struct stat* pReplaced = nullptr);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -77,8 +85,9 @@ public:
     // Removes provably abandoned leftovers, then creates and locks the
     // scratch file. Each step reports failure with errno saying why.
     bool Create() noexcept;
-    // Writes data, gives the file the replaced file's owner and permission
-    // bits (nNewFileMode when the path names no file), syncs and closes it.
+    // Writes data, gives the file the replaced file's attributes, owner and
+    // permission bits (nNewFileMode when the path names no file), syncs and
+    // closes it.
     bool Write(std::string_view data, unsigned nNewFileMode) noexcept;
     // Renames the scratch file over the path, then syncs the directory.
     enum class Outcome { kDone, kFailed, kReplaced };

@@ -165,6 +165,31 @@ TEST(Completion, OffersTheModesAndTheirArguments) {
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Plain -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));
 }
 
+TEST(Completion, ShowsOnlyTheToolsNamesAndRunsNoProgramItWasNotGiven) {
+    if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
+    // A program of the tool's name in a directory the user merely stands
+    // in: it prints escape sequences and other bytes, and leaves a mark.
+    ovtest::ScopedTempDir dir;
+    const std::string mark = dir / "ran";
+    const std::string program = dir / "ovprintconf_tk201";
+    ovtest::WriteFile(
+        program, "#!/bin/sh\ntouch '" + mark +
+                     "'\nprintf '\\033]0;title\\007Plain\\nPlain\\033[2J\\nPl\\303\\244in\\nPla\\tin\\nPlain\\n'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    // Typed by a relative path that is not what PATH runs: not run at all.
+    EXPECT_EQ(Offers("./ovprintconf_tk201 -md P", dir.Path()), Words{});
+    EXPECT_FALSE(ovtest::Exists(mark));
+    // Typed by its full path the user chose it: run, and of its answer only
+    // the plain name is offered.
+    EXPECT_EQ(Offers(program + " -md ", dir.Path()), Words{"Plain"});
+    EXPECT_TRUE(ovtest::Exists(mark));
+    // A relative path to the very program PATH finds is the one the shell
+    // would run anyway.
+    ovtest::ScopedTempDir linked;
+    fs::create_symlink(OV_SAMPLE_BINARY, linked / "ovprintconf_tk201");
+    EXPECT_EQ(Offers("./ovprintconf_tk201 -corm C", linked.Path()), Words{"Color"});
+}
+
 TEST(Completion, OffersFileNamesAfterRcFile) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     ovtest::ScopedTempDir dir;

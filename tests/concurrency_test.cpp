@@ -24,6 +24,7 @@
 namespace {
 
 using ovtest::DefaultRc;
+using ovtest::Eventually;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
@@ -32,7 +33,7 @@ using ovtest::ScratchModel;
 // holds it on the settings file.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {
+    explicit FileLock(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
     }
     ~FileLock() { ::close(m_fd); }
@@ -418,6 +419,46 @@ TEST_F(Locking, RunWaitsForItsTurn) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+// The inode the descriptor fd of process pid refers to; 0 when it has none.
+ino_t InodeOfDescriptor(pid_t pid, int fd) {
+    struct stat st {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Locking, TheExampleScriptLocksTheFileThePathNamesNow) {
+    // A run holds the lock; the script waits for it. Meanwhile the file is
+    // replaced and a second run locks the new one: the script must wait for
+    // that one too, rather than edit under the lock of a file that is gone.
+    const std::string rc = model.RcPath();
+    const std::string mark = model.Scratch() / "ran";
+    auto first = std::make_unique<FileLock>(rc);
+    const ino_t replaced = ovtest::InodeOf(rc);
+    const pid_t script = ovtest::Spawn({"bash", std::string(OV_SOURCE_DIR) + "/examples/locked-edit.sh", rc, "sh", "-c",
+                                        "touch '" + mark + "' && sed -i 's/^Media=.*/Media=Glossy/' \"$0\""});
+    ASSERT_TRUE(Eventually([&] { return InodeOfDescriptor(script, 9) == replaced; }));
+
+    const std::string edited = model.Scratch() / "edited";
+    ovtest::WriteFile(edited, DefaultRc(model.Name(), {"Contrast=3"}));
+    ASSERT_EQ(::rename(edited.c_str(), rc.c_str()), 0);
+    auto second = std::make_unique<FileLock>(rc);
+    const ino_t current = ovtest::InodeOf(rc);
+    first.reset();
+    // The script opened the file that stands there now; while its lock is
+    // held, the command has not run.
+    ASSERT_TRUE(Eventually([&] { return InodeOfDescriptor(script, 9) == current; }));
+    EXPECT_FALSE(ovtest::Exists(mark));
+
+    second.reset();
+    EXPECT_EQ(ovtest::WaitFor(script), 0);
+    EXPECT_TRUE(ovtest::Exists(mark));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"}));
+    // And the tool's next run takes its turn as usual.
+    const RunResult next = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Contrast=3"}));
 }
 
 }  // namespace

@@ -150,8 +150,9 @@ TEST_F(FaultInjection, EveryFailingCallLeavesOldOrNewBytes) {
         ExpectNextRunCarriesOn();
     }
     // The creation, the lock, the identity check, the lock's descriptor, the
-    // write, the sync, the close and the rename.
-    EXPECT_EQ(critical, 8);
+    // write, the removal of an ACL the directory may have lent it, the sync,
+    // the close and the rename.
+    EXPECT_EQ(critical, 9);
 }
 
 TEST_F(FaultInjection, KilledAtAnyCallOfTheSaveTheNextRunCarriesOn) {

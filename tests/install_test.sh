@@ -101,10 +101,18 @@ update --remove-all >/dev/null 2>"$work/err"
 [[ -z $(links "$prefix/share/man/man1") ]] || fail "--remove-all left man links"
 
 # A user who may not change the directories is told that it takes root,
-# with no raw error, and ends 1.
-if [[ $EUID == 0 ]] && command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+# with no raw error, and ends 1. Only where nobody can read the script and
+# reach the directories: root's clone may lie where nobody can enter.
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# shellcheck disable=SC2016 # the inner shell expands them
+nobody_reaches() { as_nobody sh -c 'test -r "$1" && test -x "$2" && test -x "$3"' _ "$@" 2>/dev/null; }
+if [[ $EUID != 0 ]] || ! command -v setpriv >/dev/null; then
+    echo "skipped: the model script as nobody (needs root and setpriv)"
+elif ! nobody_reaches "$prefix/sbin/update-ovprintconf-models" "$prefix/bin" "$prefix/share/man/man1"; then
+    echo "skipped: the model script as nobody (the build tree is out of reach of nobody)"
+else
     status=0
-    setpriv --reuid=65534 --regid=65534 --clear-groups sh "$prefix/sbin/update-ovprintconf-models" --quiet \
+    as_nobody sh "$prefix/sbin/update-ovprintconf-models" --quiet \
         --destdir "$work/dest" --models tk101 >"$work/out" 2>"$work/err" || status=$?
     [[ $status == 1 && $(cat "$work/err") == "update-ovprintconf-models: cannot add $prefix/bin/ovprintconf_tk101: run it as root"* ]] ||
         fail "as nobody: $status: $(cat "$work/err")"

@@ -112,6 +112,7 @@ const std::vector<Row>& Rows() {
          "Error: -md Plain :invalid option !!\n",
          {"--show [-rcfile"}},
         {"ResetUnknownName", {"--reset", "-nosuch"}, 2, "Error: -nosuch :invalid option !!\n", {"--show lists them"}},
+
         {"FileMissing",
          {"-md", "Plain", "-rcfile", "{dir}/none"},
          1,
@@ -190,6 +191,18 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Messages, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
+
+TEST(MessagesWithHints, HintsGivenTwiceIsTheMistakeNamed) {
+    // The first asks for hints; the second is the mistake, not the pair it
+    // would otherwise shift ("Plain has no value").
+    ScratchModel model;
+    model.WriteFunc(ovtest::SmallFunc());
+    model.WriteRc(DefaultRc(model.Name()));
+    const RunResult r = model.Run({"--hints", "--hints", "-md", "Plain"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Error: --hints :invalid option !!\nhint: --hints is given once, before everything else\n");
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+}
 
 TEST(MessagesOnATerminal, UnknownModelNamesTheInstalledOnes) {
     ScratchModel installed;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 namespace {
 
 using ovtest::DefaultRc;
+using ovtest::Eventually;
 using ovtest::Exists;
 using ovtest::ReadFile;
 using ovtest::RunResult;
@@ -34,18 +36,6 @@ std::vector<std::string> ScratchFiles(const ScratchModel& model) {
     std::vector<std::string> names = model.Leftovers();
     std::erase_if(names, [&](const std::string& name) { return name.find(".ovprintconf-new") == std::string::npos; });
     return names;
-}
-
-// Waits until pred holds; false when it still does not after a minute
-// (a failure, not a measure of speed).
-template <typename Pred>
-bool Eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::usleep(2000);
-    }
-    return true;
 }
 
 // The time strace -ttt printed for the successful rename of a scratch file
@@ -192,6 +182,139 @@ TEST_F(Saves, LiveSaveKeepsItsScratchFileWhileAnotherSaves) {
     ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).empty(); }));
     ASSERT_TRUE(Eventually([&] { return model.ReadRc().find("Media=Glossy") != std::string::npos; }));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3", "Log=ON"}));
+}
+
+// How an outside writer changes the settings file without replacing it.
+struct InPlaceEdit {
+    const char* name;
+    void (*edit)(const std::string& rc);
+};
+
+// Appends a line, as scripts grow the file.
+void Append(const std::string& rc) { std::ofstream(rc, std::ios::app) << "Media=Glossy\n"; }
+// Truncates and writes the whole file anew, as a shell redirection does.
+void Rewrite(const std::string& rc) {
+    const std::string text = ovtest::ReplaceAll(ReadFile(rc), {{"Media=PlainDuplex", "Media=Glossy"}});
+    std::ofstream(rc, std::ios::trunc) << text;
+}
+// Overwrites bytes where they stand, the size unchanged, as an editor that
+// saves in place does.
+void Overwrite(const std::string& rc) {
+    const std::string text = ReadFile(rc);
+    const std::size_t at = text.find("Brightness=0");
+    ASSERT_NE(at, std::string::npos);
+    const int fd = ::open(rc.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, "Brightness=5", 12, static_cast<off_t>(at)), 12);
+    ::close(fd);
+}
+
+class InPlaceEdits : public Saves, public ::testing::WithParamInterface<InPlaceEdit> {};
+
+TEST_P(InPlaceEdits, AChangeMadeBeforeTheSaveChecksIsKept) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // The run locks and reads the file, then is held up in its sync until
+    // its tracer goes. Meanwhile a writer that takes no lock changes the
+    // very file the run read, without replacing it.
+    const pid_t tracer = ovtest::Spawn({"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                        "inject=fsync:delay_enter=60000000:when=1", model.Program(), "-cont", "3"});
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).size() == 1; }));
+    const ino_t inode = ovtest::InodeOf(model.RcPath());
+    GetParam().edit(model.RcPath());
+    ASSERT_EQ(ovtest::InodeOf(model.RcPath()), inode);
+    const std::string edited = model.ReadRc();
+
+    // Without its tracer the run goes on, sees that the file changed since
+    // it read it, and starts over on it: both changes stand.
+    ::kill(tracer, SIGKILL);
+    ovtest::WaitFor(tracer);
+    ASSERT_TRUE(Eventually([&] { return ScratchFiles(model).empty() && model.ReadRc() != edited; }));
+    const std::string expected = GetParam().edit == Overwrite ? DefaultRc(model.Name(), {"Brightness=5", "Contrast=3"})
+                                                              : DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"});
+    EXPECT_EQ(model.ReadRc(), expected);
+    // The next ordinary run carries on from there.
+    const RunResult next = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, InPlaceEdits,
+                         ::testing::Values(InPlaceEdit{"Append", Append}, InPlaceEdit{"Rewrite", Rewrite},
+                                           InPlaceEdit{"Overwrite", Overwrite}),
+                         [](const ::testing::TestParamInfo<InPlaceEdit>& param) { return param.param.name; });
+
+// The access ACL of path as getfacl prints it, without comments; empty
+// when getfacl cannot read it.
+std::string AclOf(const std::string& path) { return ovtest::Run("getfacl", {"-c", "-p", path}).out; }
+
+// Gives path an ACL entry for nobody; false when the tools or the file
+// system cannot.
+bool GrantNobody(const std::string& path, const std::string& options = "-m") {
+    return ovtest::Run("setfacl", {options, "u:nobody:rw", path}).status == 0;
+}
+
+TEST_F(Saves, TheAclAndUserAttributesOfTheFileAreKept) {
+    const std::string rc = model.RcPath();
+    ASSERT_EQ(::chmod(rc.c_str(), 0640), 0);
+    if (!GrantNobody(rc)) GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+    ASSERT_EQ(::setxattr(rc.c_str(), "user.origin", "driver", 6, 0), 0);
+    const std::string acl = AclOf(rc);
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(AclOf(rc), acl);             // the group keeps r--, nobody keeps rw-
+    EXPECT_EQ(ovtest::ModeOf(rc), 0660u);  // the group bits show the ACL's mask, as before
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(rc.c_str(), "user.origin", value, sizeof value), 6);
+    EXPECT_STREQ(value, "driver");
+}
+
+TEST_F(Saves, ADefaultAclOfTheDirectoryDoesNotOpenUpAFileThatHadNone) {
+    const std::string rc = model.RcPath();
+    if (!GrantNobody(model.Dir(), "-dm")) GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+    const std::string acl = AclOf(rc);
+    ASSERT_EQ(acl.find("nobody"), std::string::npos) << acl;
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(AclOf(rc), acl);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+TEST_F(Saves, AnAclThatCannotBeCopiedFailsTheSaveAndTheNextRunKeepsIt) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const std::string rc = model.RcPath();
+    if (!GrantNobody(rc)) GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+    const std::string acl = AclOf(rc);
+    const std::string before = model.ReadRc();
+    const RunResult r = model.Run(
+        {"-md", "Inkjet"}, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", "inject=fsetxattr:error=EPERM"}});
+    EXPECT_EQ(r.status, ERR_OPEN_FILE);
+    EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\n");
+    EXPECT_EQ(model.ReadRc(), before);
+    EXPECT_EQ(AclOf(rc), acl);
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+
+    const RunResult next = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(AclOf(rc), acl);
+}
+
+TEST_F(Saves, AFileSystemWithoutExtendedAttributesStillSaves) {
+    // ramfs keeps no extended attributes at all; mounted in a namespace of
+    // the test's own.
+    const std::string dir = model.Scratch() / "ramfs";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string script =
+        "mount -t ramfs none \"$1\" || exit 77; cp \"$2\" \"$1/rc\" && \"$3\" -rcfile \"$1/rc\" -md Inkjet && "
+        "cat \"$1/rc\"";
+    if (ovtest::Run("unshare", {"-m", "true"}).status != 0) GTEST_SKIP() << "no mount namespace of our own here";
+    const RunResult r = ovtest::Run("unshare", {"-m", "sh", "-c", script, "sh", dir, model.RcPath(), model.Program()});
+    if (r.status == 77) GTEST_SKIP() << "cannot mount a ramfs here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
 TEST_F(Saves, OldUnlockedLeftoversGoAndEverythingElseStays) {

@@ -79,6 +79,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine cmd;
     if (argc <= 1) return cmd;  // the listing
     int nFirst = 1;
+    // "--hints" is taken off before the command line is read: one here was
+    // given twice. The rest is read as the update it would otherwise be.
+    if (argv[1] == kHintsFlag) {
+        cmd.mode = ModeId::kUpdate;
+        cmd.pairs.push_back(argv[0]);
+        ReadPairs(cmd, argv + 2, argv + argc);
+        cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[1]};
+        return cmd;
+    }
     if (argv[1] == kDryRunFlag) {
         cmd.bDryRun = true;
         nFirst = 2;

@@ -23,6 +23,7 @@ struct Misuse {
         kMissingValue,  // an option without its value (subject: that option)
         kStrayPair,     // a reading mode given another pair than -rcfile
         kNoName,        // --get without an option or key
+        kRepeatedFlag,  // a flag that comes once given again (subject: the flag)
     };
     Kind kind = Kind::kNone;
     std::string subject;  // for kStrayPair: "option value"; else what to show in a hint

@@ -212,6 +212,9 @@ void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program) {
         }
         Say(usage + std::string(ModeOf(mode).synopsis));
         return;
+    case Misuse::Kind::kRepeatedFlag:
+        Say(Safe(misuse.subject) + " is given once, before everything else");
+        return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
         Say(usage + std::string(ModeOf(mode).synopsis));

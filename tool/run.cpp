@@ -116,7 +116,7 @@ int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
 }
 
 // Saves what was read from the file lock holds; kSaveReplaced when another
-// program replaced that file meanwhile.
+// program replaced or changed that file meanwhile.
 int Save(const Run& run, const SettingsLock& lock) {
     SaveFailure failure;
     const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &failure, &lock.Stat());
@@ -149,7 +149,7 @@ void RestartFrom(const Start& start) {
 }
 
 // Locks and reads the file, makes the mode's change and saves it. When a
-// program that takes no lock replaced the file meanwhile, the run starts
+// program that takes no lock replaced or changed the file meanwhile, the run starts
 // over on the file that stands there now, so that the change it made is
 // kept; after kAttempts, or once the wait is spent, the file is busy.
 int Change(const ModeInfo& mode, Run& run) {
@@ -170,7 +170,9 @@ int Change(const ModeInfo& mode, Run& run) {
 int ReportMisuse(const Run& run) {
     const Misuse& misuse = run.cmd.misuse;
     const int nCode =
-        Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair ? misuse.subject.c_str() : nullptr);
+        Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair || misuse.kind == Misuse::Kind::kRepeatedFlag
+                                       ? misuse.subject.c_str()
+                                       : nullptr);
     HintMisuse(misuse, run.cmd.mode, run.pszProgram);
     return nCode;
 }

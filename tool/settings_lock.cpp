@@ -39,11 +39,15 @@ SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& 
             // A file system without locking (some network and FUSE ones): a
             // run there cannot exclude others, but the one-step save still
             // keeps the file whole. Any other failure ends the run.
-            if (NoLockingHere(errno)) return Result::kUnlocked;
+            if (NoLockingHere(errno))
+                return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kUnlocked : Result::kCannotOpen;
             if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
             if (!budget.Pause()) return Result::kBusy;
         }
-        if (NamesSameFile(m_stat, path)) return Result::kLocked;
+        if (NamesSameFile(m_stat, path)) {
+            // From here on, the save can tell whether anybody wrote to it.
+            return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kLocked : Result::kCannotOpen;
+        }
         // Replaced while we waited; the new file may already be free.
     }
 }

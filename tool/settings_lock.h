@@ -59,7 +59,8 @@ public:
     // The descriptor of the file that was locked (or opened): the run
     // reads the settings from it.
     const UniqueFd& Fd() const { return m_fd; }
-    // Its status, for the save's check that the path still names it.
+    // Its status just before it was read, for the save's check that the
+    // path still names it and that nobody has written to it since.
     const struct stat& Stat() const { return m_stat; }
 
 private:

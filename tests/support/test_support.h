@@ -3,7 +3,9 @@
 #define OVPRINTCONF_TESTS_TEST_SUPPORT_H
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +56,18 @@ struct RunOptions {
     std::function<void()> inChild;    // runs in the child before exec
     bool stderrTerminal = false;      // standard error a pseudo-terminal (raw), as a person sees it
 };
+
+// Waits until pred holds; false when it still does not after a minute
+// (a failure, not a measure of speed).
+template <typename Pred>
+bool Eventually(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ::usleep(2000);
+    }
+    return true;
+}
 
 // Runs program with args; argv[0] is the program path as given.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
