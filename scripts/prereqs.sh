@@ -8,13 +8,13 @@ packages=()
 for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
-    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkg-config strace acl bash-completion man-db groff-base
+    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl bash-completion man-db groff-base
                      ansible-core python3 python3-pytest python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
-    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkg-config bash-completion libgtest-dev
+    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkgconf bash-completion libgtest-dev
                         nlohmann-json3-dev lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
     ansible) packages+=(ansible-core python3) ;;

@@ -81,6 +81,14 @@ grep -qF "$prefix/bin/ovprintconf_tk999 is not ours; left alone" "$work/err" || 
 "$prefix/bin/ovprintconf_tk401" --version >/dev/null || fail "the new model's command"
 [[ -z $(update 2>/dev/null) ]] || fail "not idempotent"
 
+# A driver root without models is worth a word, and no failure.
+mkdir "$work/no-models"
+status=0
+update --driver-root "$work/no-models" --destdir "$work/empty" >"$work/out" 2>"$work/err" || status=$?
+[[ $status == 0 && -z $(cat "$work/out") &&
+    $(cat "$work/err") == "update-ovprintconf-models: no driver models found under $work/no-models" ]] ||
+    fail "no models: $status: $(cat "$work/out" "$work/err")"
+
 # Root runs it from a dpkg trigger: no name is a pattern or splits. A
 # pattern as a model exits 2 and makes nothing, wherever it runs; links of
 # ours with names no model has are left alone by every mode and said so.

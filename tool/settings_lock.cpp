@@ -18,7 +18,8 @@ bool WaitBudget::Pause() {
     // Runs that met at one moment should not meet again at the next: a
     // pause that differs a little between processes spreads them out.
     timespec pause = m_pause;
-    pause.tv_nsec += (::getpid() * 7919L) % 500'000;
+    // Unsigned: the product wraps instead of overflowing a 32-bit long.
+    pause.tv_nsec += static_cast<long>((static_cast<unsigned long>(::getpid()) * 7919UL) % 500'000UL);
     (void)::nanosleep(&pause, nullptr);  // an early wake-up only polls sooner
     if (m_pause.tv_nsec < 16'000'000) m_pause.tv_nsec *= 2;
     return true;
