@@ -21,7 +21,7 @@ MODELS ?=
 SOURCE_DIRS := src_header tool trace
 SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
-                        fuzz/*.[ch]* bench/*.cpp completion/*.cpp)
+                        fuzz/*.[ch]* bench/*.cpp)
 
 .PHONY: all configure build test demo ansible-demo install package check sanitize tidy cppcheck format-check shellcheck fuzz bench clean
 
@@ -74,10 +74,15 @@ install:
 	"$(DESTDIR)$(PREFIX)/sbin/update-ovprintconf-models" --prefix "$(PREFIX)" --destdir "$(DESTDIR)" \
 		$(if $(strip $(MODELS)),--models "$(MODELS)")
 
+# A Standards-Version newer than the installed lintian knows (Debian 12's
+# knows 4.6.2) is no fault of the package: that one tag is let pass there.
+STANDARDS := $(shell sed -n 's/^Standards-Version: //p' debian/control)
+LINTIAN_KNOWS = $(shell grep -qsF '"$(STANDARDS)' /usr/share/lintian/data/debian-policy/releases.json && echo yes)
 package:
 	@$(PREREQS) package
 	scripts/build_package.sh . $(BUILD)-deb
-	lintian --pedantic --fail-on error,warning,info,pedantic $(BUILD)-deb/*.changes
+	lintian --pedantic --fail-on error,warning,info,pedantic \
+		$(if $(LINTIAN_KNOWS),,--suppress-tags newer-standards-version) $(BUILD)-deb/*.changes
 
 check:
 	@$(PREREQS) test check
@@ -112,7 +117,7 @@ shellcheck: build
 	shellcheck $(SHELL_SCRIPTS)
 	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm debian/tests/lifecycle \
 		debian/ovprintconf.postrm
-	shellcheck -s bash $(BUILD)/completion/ovprintconf
+	shellcheck -s bash completion/ovprintconf.bash
 	@echo "shellcheck: clean"
 
 fuzz:

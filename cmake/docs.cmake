@@ -1,4 +1,4 @@
-# The man page and the bash completion, built with the driver root (and the version) filled in.
+# The man pages, built with the driver root (and the version) filled in, and the bash completion.
 
 set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
 # Installed compressed, as Debian's man pages are.
@@ -11,14 +11,6 @@ foreach(page ovprintconf.1 update-ovprintconf-models.8)
 endforeach()
 add_custom_target(manpage ALL DEPENDS ${ov_manpages})
 
-add_executable(gen_completion completion/gen_completion.cpp)
-target_link_libraries(gen_completion PRIVATE ovprintconf_tool)
-function(ov_add_completion target output)
-  get_filename_component(_dir "${output}" DIRECTORY)
-  file(MAKE_DIRECTORY "${_dir}")
-  add_custom_command(OUTPUT "${output}"
-                     COMMAND gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" "${output}"
-                     DEPENDS gen_completion "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash.in" VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${output}")
-endfunction()
-ov_add_completion(completion "${CMAKE_BINARY_DIR}/completion/ovprintconf")
+# The bash completion is a plain script: it asks the tool for everything it
+# offers, so nothing is built for it.
+set(OV_COMPLETION_SCRIPT "${PROJECT_SOURCE_DIR}/completion/ovprintconf.bash")

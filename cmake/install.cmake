@@ -19,7 +19,7 @@ set(OVPRINTCONF_COMPLETIONSDIR "${_ov_completionsdir}" CACHE PATH "Where bash-co
 
 install(TARGETS ovprintconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${CMAKE_BINARY_DIR}/man/ovprintconf.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${CMAKE_BINARY_DIR}/completion/ovprintconf" DESTINATION ${OVPRINTCONF_COMPLETIONSDIR})
+install(FILES "${OV_COMPLETION_SCRIPT}" DESTINATION ${OVPRINTCONF_COMPLETIONSDIR} RENAME ovprintconf)
 
 # The model commands are not made here: nothing of the build machine's
 # driver root may enter what is installed or packaged. update-ovprintconf-models

@@ -8,7 +8,12 @@ tool=$1 sample=$2 demo=$3
 rm -rf "${demo:?}/opt" "${demo:?}/bin"
 mkdir -p "$demo/opt/orvane" "$demo/bin"
 cp -R "$sample/." "$demo/opt/orvane/"
-ln -s "$tool" "$demo/bin/ovprintconf_tk201"
+# A command for every sample model, as update-ovprintconf-models makes them.
+for model_dir in "$demo"/opt/orvane/*/; do
+    model=${model_dir%/}
+    model=${model##*/}
+    ln -s "$tool" "$demo/bin/ovprintconf_$model"
+done
 export PATH="$demo/bin:$PATH"
 rc="$demo/opt/orvane/tk201/bin/inf/ovtk201rc"
 
@@ -52,3 +57,13 @@ cp "$rc" "$demo/changed"
 run 11 ovprintconf_tk201 -feed Tray2
 cmp -s "$rc" "$demo/changed" || { echo "demo.sh: the refused choice changed the file" >&2; exit 1; }
 echo "(the settings file is byte for byte as it was)"
+
+step "Go on by hand"
+# The path as the user typed it to make demo: relative to the clone.
+bin=$demo/bin
+[[ $bin == "$PWD"/* ]] && bin=${bin#"$PWD"/}
+echo "The demo's commands stay in $bin (one per sample model:$(cd "$demo/bin" && printf ' %s' ovprintconf_*))."
+echo "Try, for example:"
+printf '  %s\n' "$bin/ovprintconf_tk201 --show" "$bin/ovprintconf_tk201 --dry-run -md Glossy" \
+    "$bin/ovprintconf_tk305 --choices -duplexmode"
+echo "Each make demo starts again from a fresh copy of the sample driver tree."

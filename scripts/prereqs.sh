@@ -29,12 +29,20 @@ done
 ((${#missing[@]})) || exit 0
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
+# One command on both paths: what root runs here is what a user is told.
+install=(apt-get install -y --no-install-recommends "${missing[@]}")
 if ((EUID == 0)); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt's and dpkg's progress go to a log, shown only when they fail.
+  log=$(mktemp)
+  if ! { apt-get update -qq && "${install[@]}" -qq; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
 else
-  echo "missing packages; as root, run: apt-get install -y ${missing[*]}" >&2
+  echo "missing packages; as root, run: apt-get update && ${install[*]}" >&2
   exit 1
 fi

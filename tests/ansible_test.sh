@@ -147,7 +147,9 @@ for f in LICENSE CHANGELOG.rst changelogs/changelog.yaml tests/sanity/ignore-2.1
   grep -qx "$f" "$work/contents" || { echo "the collection tarball lacks $f"; exit 1; }
 done
 ! grep -q -e '^tests/output' -e '__pycache__' "$work/contents" || { echo "the tarball holds scratch output"; exit 1; }
-ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+# Installed where the path points, so that a newer ansible-galaxy does not find
+# it "already installed" under the source tree and do nothing.
+ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
 ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-doc ovprintconf.printer.settings >"$work/doc"
 for text in "backup" "YAML reads an unquoted"; do
   grep -q "$text" "$work/doc" || { echo "ansible-doc lacks: $text"; cat "$work/doc"; exit 1; }

@@ -155,6 +155,10 @@ TEST(Completion, OffersTheModesAndTheirArguments) {
     EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), Words{"--reset"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --reset -fe"), Words{"-feed"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --get -du"), (Words{"-duplex", "-duplexmode"}));
+    // --get takes a key as well as an option.
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get Dup"), (Words{"Duplex"}));
+    EXPECT_EQ(Offers("ovprintconf_tk201 --get OVRe"),
+              (Words{"OVReduceSmudgeDx", "OVReduceSmudgeGP", "OVReduceSmudgeSx"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --get -md -r"), Words{"-rcfile"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --show -"), Words{"-rcfile"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --help "), Words{});

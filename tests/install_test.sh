@@ -127,8 +127,8 @@ else
     [[ $(wc -l <"$work/err") == 1 ]] || fail "as nobody, more than one line: $(cat "$work/err")"
 fi
 
-# The Debian package: no model command inside, the C library linked
-# dynamically and the C++ runtime not at all, lintian-clean.
+# The Debian package: no model command inside, the C library and the C++
+# runtime linked dynamically, lintian-clean.
 deb=$("$src/scripts/build_package.sh" "$src" "$work/deb" | tail -n 1)
 [[ $(dpkg-deb -f "$deb" Package) == ovprintconf && $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package fields"
 dpkg-deb -c "$deb" >"$work/contents"
@@ -140,7 +140,7 @@ done
 ! grep -q "ovprintconf_" "$work/contents" || fail "the package holds model commands"
 dpkg-deb -x "$deb" "$work/unpacked"
 needed=$(readelf -d "$work/unpacked/usr/bin/ovprintconf" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-[[ " $needed" == *" libc.so.6 "* && $needed != *libstdc++* && $needed != *libgcc_s* ]] ||
+[[ " $needed" == *" libc.so.6 "* && " $needed" == *" libstdc++.so.6 "* ]] ||
     fail "the packaged binary needs: $needed"
 grep -q "/usr/share/common-licenses/Apache-2.0" "$work/unpacked/usr/share/doc/ovprintconf/copyright" || fail "copyright"
 if command -v lintian >/dev/null; then

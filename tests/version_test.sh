@@ -11,7 +11,9 @@ mkdir -p "$work/src"
 # The tracked files, as a packager's tree holds them.
 (cd "$src" && git ls-files -z) | (cd "$src" && xargs -0 cp --parents -t "$work/src")
 sed -i '1s/^ovprintconf ([^)]*)/ovprintconf (9.8.7-1)/' "$work/src/debian/changelog"
-cmake -S "$work/src" -B "$work/build" -DOVPRINTCONF_TESTS=OFF >"$work/configure.log" 2>&1 ||
+# Unoptimised and linked dynamically: the quickest build that says its version.
+cmake -S "$work/src" -B "$work/build" -DOVPRINTCONF_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_STATIC=OFF \
+    >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; fail "configure"; }
 cmake --build "$work/build" --target ovprintconf -j "$(nproc)" >"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; fail "build"; }

@@ -123,6 +123,30 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value) {
     return out;
 }
 
+// A word of the wrong shape where an option or a mode word belongs: an
+// unknown "--word", a mode word without its dashes, "-option=value". Says
+// what is wrong and true, or false when the word has none of these shapes.
+bool HintMisshapenWord(std::string_view word) {
+    if (word.starts_with("--") && !IsModeWord(word)) {
+        const std::string_view meant = ModeWordLike(word);
+        Say(meant.empty() ? Safe(word) + " is not a mode word; --help lists them"
+                          : Safe(word) + " is not a mode word: did you mean " + std::string(meant) + "?");
+        return true;
+    }
+    if (!word.starts_with('-') && IsModeWord("--" + std::string(word))) {
+        Say("did you mean --" + std::string(word) + "? (mode words start with --)");
+        return true;
+    }
+    if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos && word.starts_with('-')) {
+        const std::string_view option = word.substr(0, nEqual);
+        if (FindParamByOption(std::string(option).c_str()) >= 0) {
+            Say("an option and its value are two words: " + Safe(option) + " " + Safe(word.substr(nEqual + 1)));
+            return true;
+        }
+    }
+    return false;
+}
+
 void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
     Say(std::string(word) + " must be the first argument: " + usage + std::string(SynopsisOfWord(word)));
 }
@@ -139,7 +163,7 @@ void HintUnknownOption(std::string_view option) {
         HintMisplacedModeWord(option, "");
     } else if (const RcParam* pLike = OptionLike(option)) {
         Say("did you mean " + std::string(pLike->pszOption) + "?");
-    } else {
+    } else if (!HintMisshapenWord(option)) {
         Say("--show lists the options with their current values; see also --help");
     }
 }
@@ -172,9 +196,10 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
                               : "the " + Safe(model) + " permits " + param.pszOption + " " + permitted);
         return;
     }
-    Say(std::string(param.pszOption) + " takes " + Choices(param, model, false));
+    // Only what the model permits: a hint never leads to a refusal.
+    Say(std::string(param.pszOption) + " takes " + Choices(param, model, true));
     for (int j = 0; j < param.nCount; ++j) {
-        if (EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
+        if (param.nEnable[j] == 1 && EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
             Say(std::string("did you mean ") + param.ppszValue[j] + "?");
             return;
         }
@@ -184,21 +209,32 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
     if (!others.empty()) Say(Safe(refusal.pszValue) + " is a choice of " + others);
 }
 
-void HintUnknownName(std::string_view name) {
+void HintUnknownName(std::string_view name, bool bModeChanges) {
     if (!HintsWanted()) return;
-    if (const RcParam* pLike = OptionLike(name)) {
+    if (name == kHintsFlag || (name == kDryRunFlag && bModeChanges)) {
+        Say("put " + std::string(name) + " first");
+    } else if (name == kDryRunFlag) {
+        Say(std::string(name) + " goes only with a change: an update or --reset");
+    } else if (IsModeWord(name)) {
+        HintMisplacedModeWord(name, "");
+    } else if (const RcParam* pLike = OptionLike(name)) {
         Say("did you mean " + std::string(pLike->pszOption) + "?");
-    } else {
+    } else if (!HintMisshapenWord(name)) {
         Say("name an option (-md) or a key (Media); --show lists them");
     }
 }
 
-void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program) {
+void HintMisuse(const CommandLine& cmd, std::string_view program) {
     if (!HintsWanted()) return;
+    const Misuse& misuse = cmd.misuse;
+    const ModeId mode = cmd.mode;
     const std::string usage = "usage: " + Safe(program.substr(program.rfind('/') + 1)) + " ";
     switch (misuse.kind) {
     case Misuse::Kind::kMissingValue:
         if (mode == ModeId::kUpdate || mode == ModeId::kReset) {
+            // A first word of the wrong shape shifts every pair after it:
+            // it is the mistake, not the word left without a value.
+            if (mode == ModeId::kUpdate && cmd.pairs.size() > 1 && HintMisshapenWord(cmd.pairs[1])) return;
             if (IsModeWord(misuse.subject)) {
                 HintMisplacedModeWord(misuse.subject, usage);
             } else if (IsHelpLike(misuse.subject)) {

@@ -20,10 +20,11 @@ void ForceHints();
 
 // For a refused option/value pair, for the model named model.
 void HintRefusal(const Refusal& refusal, std::string_view model);
-// For a name that is neither an option nor a key (--get, --reset).
-void HintUnknownName(std::string_view name);
+// For a name that is neither an option nor a key (--get, --reset);
+// bModeChanges for a mode that changes the file.
+void HintUnknownName(std::string_view name, bool bModeChanges = false);
 // For a command line of the wrong shape; program is argument 0.
-void HintMisuse(const Misuse& misuse, ModeId mode, std::string_view program);
+void HintMisuse(const CommandLine& cmd, std::string_view program);
 // For a file that cannot be opened, read or written: the system's reason.
 void HintFileError(int nErrno);
 // For a save that could not create its scratch file in dir.

@@ -67,7 +67,7 @@ int ResetMode(const Run& run) {
     Refusal refusal;
     if (ResetToDefaults(run.cmd.names, &g_RcInfo, &refusal) == SET_OK) return 0;
     const int nCode = ReportRefusal(refusal);
-    HintUnknownName(refusal.pszOption);
+    HintUnknownName(refusal.pszOption, true);
     return nCode;
 }
 

@@ -173,7 +173,7 @@ int ReportMisuse(const Run& run) {
         Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair || misuse.kind == Misuse::Kind::kRepeatedFlag
                                        ? misuse.subject.c_str()
                                        : nullptr);
-    HintMisuse(misuse, run.cmd.mode, run.pszProgram);
+    HintMisuse(run.cmd, run.pszProgram);
     return nCode;
 }
 

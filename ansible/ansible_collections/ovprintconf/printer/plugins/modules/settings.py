@@ -152,7 +152,7 @@ advice:
   returned: failure
   type: list
   elements: str
-  sample: ["-md takes PlainDuplex Plain Inkjet Glossy", "Folio is a choice of -pt"]
+  sample: ["-md takes Plain Inkjet Glossy", "Folio is a choice of -pt"]
 """
 
 import os

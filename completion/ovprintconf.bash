@@ -1,14 +1,14 @@
 # bash completion for ovprintconf_<model>                      -*- shell-script -*-
 #
 # Offers the options and the modes after the program name, the options after
-# a complete pair, the choices an option accepts after it, the options after
-# --get, --reset and --choices, and file names after -rcfile. The options and
-# choices come from the command being completed (--choices), so it offers
-# exactly what the tool accepts for its model and hides what the tool hides;
-# one run of the tool for each Tab. Its answer is only ever compared as
-# text: no item becomes a bash word or subscript.
-
-_ovprintconf_modes='@MODE_WORDS@'
+# a complete pair, the choices an option accepts after it, the options and
+# keys after --get, the options after --reset and --choices, and file names
+# after -rcfile. Everything it offers it asks the command being completed:
+# the mode words from --help, the options and choices from --choices (so it
+# offers exactly what the tool accepts for its model and hides what the tool
+# hides), the keys from --show; one or two runs of the tool for each Tab.
+# Its answer is only ever compared as text: no item becomes a bash word or
+# subscript.
 
 # Sets COMPREPLY to the words after $1 that start with it.
 _ovprintconf_filter()
@@ -77,9 +77,13 @@ _ovprintconf()
         return
     fi
     cmd=$(_ovprintconf_program "$cmd") || return 0
-    local -a modes
-    read -ra modes <<<"$_ovprintconf_modes"
     if ((cword == 1)); then
+        # The mode words as the tool's --help lists them, one a line.
+        local -a modes=()
+        local line
+        while IFS= read -r line; do
+            [[ $line =~ ^\ \ (--[a-z-]+)\  ]] && modes+=("${BASH_REMATCH[1]}")
+        done < <("$cmd" --help 2>/dev/null)
         _ovprintconf_offer "$cur" "$cmd" '' -rcfile "${modes[@]}"
         return
     fi
@@ -97,7 +101,14 @@ _ovprintconf()
             ;;
         --get)
             if ((cword == 2)); then
-                _ovprintconf_offer "$cur" "$cmd" ''
+                # Keys as well as options: the keys as --show names them
+                # ("-md/Media: ..."), when there are settings to show.
+                local -a keys=()
+                local line
+                [[ $cur != -* ]] && while IFS= read -r line; do
+                    [[ $line =~ ^-[^/]+/([A-Za-z0-9]+): ]] && keys+=("${BASH_REMATCH[1]}")
+                done < <("$cmd" --show 2>/dev/null)
+                _ovprintconf_offer "$cur" "$cmd" '' "${keys[@]}"
             elif ((cword % 2 == 1)); then
                 _ovprintconf_filter "$cur" -rcfile
             fi
