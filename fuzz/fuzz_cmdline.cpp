@@ -29,7 +29,11 @@ void CheckFileAndPairsAgree(std::vector<char*>& argv) {
         }
     }
     const ov::CommandLine cmd = ov::ParseCommandLine(static_cast<int>(argc), argv.data());
-    if (cmd.mode != ov::ModeId::kUpdate || cmd.bDryRun) return;  // a mode word first: read otherwise
+    // A mode word or a flag first, or a second --hints: read otherwise.
+    if (cmd.mode != ov::ModeId::kUpdate || cmd.bDryRun || cmd.bReport ||
+        cmd.misuse.kind == ov::Misuse::Kind::kRepeatedFlag) {
+        return;
+    }
     ovfuzz::Check(cmd.rcPath == file, "the file found is the last one the walk takes");
     std::vector<std::string> applied;
     (void)ov::ForEachCommandPair(

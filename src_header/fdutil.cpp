@@ -122,6 +122,18 @@ Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexce
     }
 }
 
+bool ReadWholeFile(const UniqueFd& fd, std::string* pOut) {
+    pOut->clear();
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::pread(fd.Get(), buf, sizeof buf, static_cast<off_t>(pOut->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        pOut->append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 bool WriteAll(int fd, std::string_view data) noexcept {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());

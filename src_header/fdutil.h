@@ -97,6 +97,10 @@ inline bool NoLockingHere(int nErrno) noexcept { return nErrno == ENOLCK || nErr
 enum class Comparison { kSame, kDifferent, kError };
 Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept;
 
+// The whole content of the file open at fd, read from its start; false
+// with errno on a read error.
+bool ReadWholeFile(const UniqueFd& fd, std::string* pOut);
+
 // Writes all of data, resuming after short writes and interruptions.
 bool WriteAll(int fd, std::string_view data) noexcept;
 

@@ -17,6 +17,7 @@ struct Case {
     std::vector<std::string> args;  // after argument 0
     ModeId mode;
     bool bDryRun = false;
+    bool bReport = false;
     std::optional<std::string> rcPath;
     std::vector<std::string> settings;  // "option value" as the walk applies them
     std::vector<std::string> names;
@@ -51,6 +52,22 @@ const Case kCases[] = {
      .bDryRun = true,
      .rcPath = "/tmp/x",
      .names = {"-md"}},
+    // The flags of a change, each once, in either order; a reading mode
+    // after one is a pair.
+    {.args = {"--report", "--dry-run", "-md", "Plain"},
+     .mode = ModeId::kUpdate,
+     .bDryRun = true,
+     .bReport = true,
+     .settings = {"-md Plain"}},
+    {.args = {"--dry-run", "--report", "--reset"}, .mode = ModeId::kReset, .bDryRun = true, .bReport = true},
+    {.args = {"--report", "--show", "-md"}, .mode = ModeId::kUpdate, .bReport = true, .settings = {"--show -md"}},
+    {.args = {"--report", "--report", "-md"}, .mode = ModeId::kUpdate, .bReport = true, .settings = {"--report -md"}},
+    // A second --hints (the first is taken before) is the mistake.
+    {.args = {"--hints", "-md", "Plain", "-rcfile", "/tmp/x"},
+     .mode = ModeId::kUpdate,
+     .rcPath = "/tmp/x",
+     .settings = {"-md Plain"},
+     .misuse = Misuse::Kind::kRepeatedFlag},
     {.args = {"--reset"}, .mode = ModeId::kReset},
     {.args = {"--reset", "-md", "Duplex"}, .mode = ModeId::kReset, .names = {"-md", "Duplex"}},
     {.args = {"--reset", "-rcfile"}, .mode = ModeId::kReset, .misuse = Misuse::Kind::kMissingValue},
@@ -75,6 +92,7 @@ TEST(CommandLine, ReadsEveryShape) {
         const std::string label = ::testing::PrintToString(c.args);
         EXPECT_EQ(cmd.mode, c.mode) << label;
         EXPECT_EQ(cmd.bDryRun, c.bDryRun) << label;
+        EXPECT_EQ(cmd.bReport, c.bReport) << label;
         EXPECT_EQ(cmd.rcPath, c.rcPath) << label;
         EXPECT_EQ(cmd.misuse.kind, c.misuse) << label;
         EXPECT_EQ(std::vector<std::string>(cmd.names.begin(), cmd.names.end()), c.names) << label;

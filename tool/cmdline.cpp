@@ -70,7 +70,7 @@ std::vector<std::string_view> ModeWords() {
 }
 
 std::string_view SynopsisOfWord(std::string_view word) {
-    if (word == kDryRunFlag) return ModeOf(ModeId::kUpdate).synopsis;
+    if (word == kDryRunFlag || word == kReportFlag) return ModeOf(ModeId::kUpdate).synopsis;
     const ModeInfo* pMode = FindModeWord(word);
     return pMode == nullptr ? std::string_view() : pMode->synopsis;
 }
@@ -88,14 +88,20 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[1]};
         return cmd;
     }
-    if (argv[1] == kDryRunFlag) {
-        cmd.bDryRun = true;
-        nFirst = 2;
+    // The flags of a change, each once, in either order.
+    for (; nFirst < argc; ++nFirst) {
+        if (argv[nFirst] == kDryRunFlag && !cmd.bDryRun) {
+            cmd.bDryRun = true;
+        } else if (argv[nFirst] == kReportFlag && !cmd.bReport) {
+            cmd.bReport = true;
+        } else {
+            break;
+        }
     }
     const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
-    // After --dry-run only a mode that changes the file is a mode; any other
+    // After a flag only a mode that changes the file is a mode; any other
     // word starts the update's pairs.
-    if (pMode == nullptr || (cmd.bDryRun && !pMode->bChanges)) {
+    if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->bChanges)) {
         cmd.mode = ModeId::kUpdate;
         cmd.pairs.push_back(argv[0]);
         ReadPairs(cmd, argv + nFirst, argv + argc);

@@ -32,6 +32,7 @@ struct Misuse {
 struct CommandLine {
     ModeId mode = ModeId::kListing;
     bool bDryRun = false;  // --dry-run: the update (or --reset) without the write
+    bool bReport = false;  // --report: the update (or --reset) reports what it changed as JSON
     // An update's arguments as ApplyCommandParameters walks them: argument
     // 0, then the option/value pairs.
     std::vector<char*> pairs;

@@ -211,9 +211,10 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
 
 void HintUnknownName(std::string_view name, bool bModeChanges) {
     if (!HintsWanted()) return;
-    if (name == kHintsFlag || (name == kDryRunFlag && bModeChanges)) {
+    const bool bChangeFlag = name == kDryRunFlag || name == kReportFlag;
+    if (name == kHintsFlag || (bChangeFlag && bModeChanges)) {
         Say("put " + std::string(name) + " first");
-    } else if (name == kDryRunFlag) {
+    } else if (bChangeFlag) {
         Say(std::string(name) + " goes only with a change: an update or --reset");
     } else if (IsModeWord(name)) {
         HintMisplacedModeWord(name, "");

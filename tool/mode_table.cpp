@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array<ModeInfo, 9> kModes = {{
     {.id = ModeId::kUpdate,
-     .synopsis = "[--dry-run] [OPTION VALUE]... [-rcfile PATH]",
+     .synopsis = "[--dry-run] [--report] [OPTION VALUE]... [-rcfile PATH]",
      .summary = "check each pair against what the model permits, then save",
      .handler = ApplyPairsMode,
      .bReadsCapabilities = true,
@@ -54,7 +54,7 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .bReadsCapabilities = true},
     {.id = ModeId::kReset,
      .word = "--reset",
-     .synopsis = "[--dry-run] --reset [OPTION|KEY]... [-rcfile PATH]",
+     .synopsis = "[--dry-run] [--report] --reset [OPTION|KEY]... [-rcfile PATH]",
      .summary = "the built-in defaults of the named options (all if none)",
      .handler = ResetMode,
      .bReadsCapabilities = true,
@@ -68,8 +68,9 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .handler = VersionMode},
 }};
 
-constexpr std::array<FlagInfo, 2> kFlags = {{
+constexpr std::array<FlagInfo, 3> kFlags = {{
     {kDryRunFlag, "before an update or --reset: what it would change, unwritten"},
+    {kReportFlag, "before an update or --reset: what changed (or would), as JSON"},
     {kHintsFlag, "before all else: the hints even off a terminal"},
 }};
 

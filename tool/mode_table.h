@@ -37,6 +37,7 @@ struct FlagInfo {
 
 inline constexpr std::string_view kDryRunFlag = "--dry-run";
 inline constexpr std::string_view kHintsFlag = "--hints";
+inline constexpr std::string_view kReportFlag = "--report";
 
 std::span<const ModeInfo> Modes();
 std::span<const FlagInfo> Flags();

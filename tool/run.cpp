@@ -25,6 +25,7 @@
 #include "tool/modes.h"
 #include "tool/paths.h"
 #include "tool/settings_lock.h"
+#include "tool/views.h"
 
 namespace ov {
 namespace {
@@ -112,7 +113,7 @@ int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     case SettingsLock::Result::kUnlocked:
         break;
     }
-    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &g_RcInfo);
+    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &g_RcInfo, run.cmd.bReport ? &run.stored : nullptr);
 }
 
 // Saves what was read from the file lock holds; kSaveReplaced when another
@@ -152,6 +153,10 @@ void RestartFrom(const Start& start) {
 // program that takes no lock replaced or changed the file meanwhile, the run starts
 // over on the file that stands there now, so that the change it made is
 // kept; after kAttempts, or once the wait is spent, the file is busy.
+//
+// With --report, what it changed is told as JSON, decided under the lock
+// from the very bytes it read, so that two runs never both report one
+// change; bytes that would stay the same are not written at all.
 int Change(const ModeInfo& mode, Run& run) {
     constexpr int kAttempts = 100;
     const Start start = StartOfChange();
@@ -160,11 +165,30 @@ int Change(const ModeInfo& mode, Run& run) {
         SettingsLock lock;
         if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
         if (const int nResult = mode.handler(run)) return nResult;
+        std::string before;
+        std::string after;
+        if (run.cmd.bReport) {
+            if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
+            after = FormatRcFile(&g_RcInfo);
+            if (before == after) return WriteOutput(ReportText(run.rcPath, run.stored, before, after, false));
+        }
         const int nResult = Save(run, lock);
+        if (nResult == 0 && run.cmd.bReport) {
+            return WriteOutput(ReportText(run.rcPath, run.stored, before, after, false));
+        }
         if (nResult != kSaveReplaced) return nResult;
         if (attempt == kAttempts || !budget.Pause()) return ReportBusy(run.rcPath);
         RestartFrom(start);
+        run.stored = {};
     }
+}
+
+// What a dry run of a change shows: its text, or with --report the JSON.
+int ReportUnwritten(const Run& run) {
+    if (!run.cmd.bReport) return ReportDryRun(run);
+    std::string before;
+    if (!ReadWholeFile(run.settings, &before)) return ReportFileError(run.rcPath, errno);
+    return WriteOutput(ReportText(run.rcPath, run.stored, before, FormatRcFile(&g_RcInfo), true));
 }
 
 int ReportMisuse(const Run& run) {
@@ -192,7 +216,7 @@ int RunMode(const ModeInfo& mode, Run& run) {
     if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun || mode.bTellsStored)) return nResult;
     if (bMisused) return ReportMisuse(run);
     if (const int nResult = mode.handler(run)) return nResult;
-    return mode.bChanges ? ReportDryRun(run) : 0;
+    return mode.bChanges ? ReportUnwritten(run) : 0;
 }
 
 }  // namespace

@@ -261,6 +261,45 @@ std::string ChangesText(const StoredValues& stored) {
     return out;
 }
 
+std::string ReportText(std::string_view rcPath, const StoredValues& stored, std::string_view before,
+                       std::string_view after, bool bDryRun) {
+    std::string out;
+    out.reserve(before.size() + after.size() + 1024);
+    out += R"({"settings_file":)"sv;
+    AppendJsonString(out, rcPath);
+    out += bDryRun ? R"(,"dry_run":true)"sv : R"(,"dry_run":false)"sv;
+    out += before != after ? R"(,"changed":true)"sv : R"(,"changed":false)"sv;
+    out += R"(,"changes":[)"sv;
+    bool bFirst = true;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        ValueBuffer buf{};
+        const std::string_view written = ValueText(i, buf);
+        const std::optional<std::string>& entry = stored.entries[static_cast<std::size_t>(i)];
+        if (entry.has_value() && *entry == written) continue;
+        out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
+        bFirst = false;
+        out += param.pszOption;  // table strings need no escaping (paramtable.h)
+        out += R"(","key":")"sv;
+        out += param.pszName;
+        out += R"(","before":)"sv;
+        if (entry.has_value()) {
+            AppendJsonString(out, *entry);
+        } else {
+            out += "null"sv;
+        }
+        out += R"(,"after":)"sv;
+        AppendJsonString(out, written);
+        out += '}';
+    }
+    out += R"(],"before":)"sv;
+    AppendJsonString(out, before);
+    out += R"(,"after":)"sv;
+    AppendJsonString(out, after);
+    out += "}\n"sv;
+    return out;
+}
+
 std::string NormalisedOnlyText(std::string_view rcPath) {
     std::string out = "No setting changes; ";
     AppendSafe(out, rcPath);

@@ -47,6 +47,13 @@ std::string ChangesText(const StoredValues& stored);
 // A dry run that changes no setting but would rewrite the file.
 std::string NormalisedOnlyText(std::string_view rcPath);
 
+// --report: one JSON document of what a change did (or, bDryRun, would
+// do): whether the file's bytes changed, each setting whose written text
+// differs from what the file said (null where it said nothing), and the
+// file's text before and after.
+std::string ReportText(std::string_view rcPath, const StoredValues& stored, std::string_view before,
+                       std::string_view after, bool bDryRun);
+
 }  // namespace ov
 
 #endif  // OVPRINTCONF_TOOL_VIEWS_H
