@@ -13,6 +13,7 @@ coll=$(cd "$1" && pwd)
 cd "$coll"
 mkdir -p tests/output
 python=/usr/bin/python3  # Debian's, which has ansible and the tools' modules
+pyver=$($python -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 test_root=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))')
 sanity=$test_root/_util/controller/sanity
 collections_root=$(cd ../../.. && pwd)
@@ -24,8 +25,13 @@ offline=(action-plugin-docs compile empty-init future-import-boilerplate ignores
   metaclass-boilerplate no-assert no-basestring no-dict-iteritems no-dict-iterkeys no-dict-itervalues
   no-get-exception no-illegal-filenames no-main-display no-smart-quotes no-unicode-literals pslint
   replace-urlopen shebang shellcheck symlinks use-argspec-type-path use-compat-six)
+# Those this ansible-test has (newer ones dropped some).
+available=$(ansible-test sanity --list-tests 2>/dev/null)
+ran=0
 for test in "${offline[@]}"; do
-  ansible-test sanity --test "$test" --python 3.11 --color no >"$coll/tests/output/$test.log" 2>&1 ||
+  grep -qx -- "$test" <<<"$available" || continue
+  ran=$((ran + 1))
+  ansible-test sanity --test "$test" --python "$pyver" --color no >"$coll/tests/output/$test.log" 2>&1 ||
     { cat "$coll/tests/output/$test.log"; fail "ansible-test sanity --test $test"; }
 done
 
@@ -33,7 +39,12 @@ mapfile -t modules < <(find plugins/modules -name '*.py' | sort)
 mapfile -t python_files < <(find plugins tests -name '*.py' | sort)
 version=$(sed -n 's/^version: *//p' galaxy.yml)
 
-# validate-modules, less what the ignore file allows.
+# validate-modules, less what the ignore file allows. Newer ansible-tests
+# need antsibull-docs-parser for it, which Debian does not package.
+skipped=()
+if ! (cd "$sanity/validate-modules" && $python -c 'import validate_modules.main') 2>/dev/null; then
+  skipped+=("validate-modules (its modules cannot be imported here)")
+else
 ANSIBLE_COLLECTIONS_PATH=$collections_root $python "$sanity/validate-modules/validate.py" --format json --arg-spec \
   --collection ansible_collections/ovprintconf/printer --collection-version "$version" "${modules[@]}" \
   >tests/output/validate-modules.json || true
@@ -51,15 +62,23 @@ for error in errors:
     print("%s: %s: %s" % error)
 sys.exit(1 if errors else 0)
 EOF
+fi
 
-# pylint with ansible-test's configuration and plugins.
+# pylint with ansible-test's configuration and plugins; the checker of
+# deprecations where this ansible-test has the one that takes the
+# collection's name on the command line.
+plugins=(string_format unwanted pylint.extensions.mccabe)
+collection_args=()
+if [[ -f $sanity/pylint/plugins/deprecated.py ]]; then
+  plugins+=(deprecated)
+  collection_args=(--collection-name ovprintconf.printer --collection-version "$version")
+fi
 ANSIBLE_TEST_MODULES_PATH=$($python -c 'import ansible.modules, os; print(os.path.dirname(ansible.modules.__file__))') \
 ANSIBLE_TEST_MODULE_UTILS_PATH=$($python -c 'import ansible.module_utils, os; print(os.path.dirname(ansible.module_utils.__file__))') \
 PYTHONPATH=$sanity/pylint/plugins:$collections_root \
   $python -m pylint --jobs 0 --reports n --max-line-length 160 --max-complexity 20 \
   --rcfile "$sanity/pylint/config/collection.cfg" \
-  --load-plugins deprecated,string_format,unwanted,pylint.extensions.mccabe \
-  --collection-name ovprintconf.printer --collection-version "$version" "${python_files[@]}" || fail pylint
+  --load-plugins "$(IFS=,; echo "${plugins[*]}")" "${collection_args[@]}" "${python_files[@]}" || fail pylint
 
 # pycodestyle as ansible-test's pep8 test runs it.
 mapfile -t pep8_ignore <"$sanity/pep8/current-ignore.txt"
@@ -96,6 +115,7 @@ for module in "${modules[@]}"; do
   [[ -z $out ]] || { echo "$out"; fail "ansible-doc $name"; }
 done
 
-((failed == 0)) && echo "sanity: ${#offline[@]} ansible-test tests, validate-modules, pylint, pep8, yamllint," \
+for what in "${skipped[@]}"; do echo "skipped: $what"; done
+((failed == 0)) && echo "sanity: $ran ansible-test tests, validate-modules, pylint, pep8, yamllint," \
   "changelog data, runtime-metadata and ansible-doc pass; import and changelog need a download"
 exit "$failed"

@@ -131,10 +131,32 @@ python3 -c 'import json,sys; sys.exit(json.load(open(sys.argv[1])) != json.load(
   "$work/info.json" "$work/tool.json" || { echo "settings_info differs from --json"; exit 1; }
 fleet=$((SECONDS - start))
 
+# Twenty hosts set one file to the same value at once, round after round:
+# the tool's report, made under its lock, has exactly one of them changed.
+printf '[%s]\nMedia=Plain\nBrightness=0\n' "$model" >"$work/shared"
+cat >"$work/shared.yml" <<EOF
+- hosts: printers
+  gather_facts: false
+  tasks:
+    - ovprintconf.printer.settings:
+        model: $model
+        executable: $work/ovprintconf_$model
+        rcfile: $work/shared
+        settings: {Media: "{{ media }}"}
+EOF
+for media in Inkjet Plain Inkjet Plain; do
+  ansible-playbook -f 20 -i "$work/inventory.yml" "$work/shared.yml" -e "media=$media" >"$work/out" 2>&1 ||
+    { cat "$work/out"; exit 1; }
+  changed=$(recap | awk '$3 == 0 { n += $2 } END { print n + 0 }')
+  [[ $changed == 1 && $(recap | wc -l) == 20 ]] ||
+    { echo "$media: $changed hosts reported the one change"; cat "$work/out"; exit 1; }
+  grep -qx "Media=$media" "$work/shared" || { echo "$media: not written"; exit 1; }
+done
+
 # The documentation renders, and the collection builds and installs.
 for module in settings settings_info; do
   ansible-doc "ovprintconf.printer.$module" >"$work/doc" 2>&1 || { cat "$work/doc"; exit 1; }
-  ! grep -qi 'error\|warning' "$work/doc" || { cat "$work/doc"; exit 1; }
+  ! grep -qE '^(\[WARNING\]|\[DEPRECATION|ERROR)' "$work/doc" || { cat "$work/doc"; exit 1; }
 done
 ansible-galaxy collection build "$src/ansible/ansible_collections/ovprintconf/printer" --output-path "$work/dist" \
   >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
@@ -182,6 +204,11 @@ if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
   grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }
   rm -f "$link"
 fi
+
+# Debian's ansible-lint passes the example and the integration tasks.
+(cd "$src/examples/ansible" && ansible-lint --offline --nocolor -p site.yml group_vars host_vars &&
+  cd "$src/ansible/ansible_collections/ovprintconf/printer/tests/integration/targets/settings" &&
+  ansible-lint --offline --nocolor -p tasks) >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
 
 # The sanity checks that run without a download.
 "$src/scripts/ansible_sanity.sh" "$src/ansible/ansible_collections/ovprintconf/printer" >"$work/sanity" 2>&1 ||

@@ -383,6 +383,9 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     const Json noFeed = Json::parse(tk101.Run({"--json"}).out);
     EXPECT_EQ(noFeed.at("options").size(), 26u);
     EXPECT_EQ(noFeed.at("options").at(5).at("key"), "ColorOrMono");
+    // What it hides it names, without its choices or value.
+    EXPECT_EQ(noFeed.at("hidden_options"), (Json::array({{{"option", "-feed"}, {"key", "PaperSource"}}})));
+    EXPECT_EQ(other.at("hidden_options"), Json::array());
 }
 
 TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {

@@ -246,6 +246,20 @@ std::string JsonText(std::string_view rcPath, const StoredValues& stored) {
         bFirst = false;
         AppendJsonEntry(out, stored, i, param, hidden);
     }
+    // The options the model hides, by name only: a program that takes keys
+    // passes the tool their options, and the tool refuses them as it does.
+    out += R"(],"hidden_options":[)"sv;
+    bFirst = true;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        const RcParam& param = g_RcInfo.pParams[i];
+        if (ShowsEntry(hidden, param)) continue;
+        out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
+        bFirst = false;
+        out += param.pszOption;
+        out += R"(","key":")"sv;
+        out += param.pszName;
+        out += R"("})"sv;
+    }
     out += "]}\n"sv;
     return out;
 }

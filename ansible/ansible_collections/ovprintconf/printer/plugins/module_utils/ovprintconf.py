@@ -1,15 +1,25 @@
 # Copyright: ovprintconf developers
 # Apache License 2.0 (see https://www.apache.org/licenses/LICENSE-2.0)
-"""Running ovprintconf_<model> on the managed host, for the modules of this collection."""
+"""Running ovprintconf_<model> on the managed host, for the modules of this collection.
+
+The tool is the one authority on settings: these helpers pass it what the
+user wrote and report what it did. They decide no rule of the tool's (what a
+number is, which values a model permits, which options it hides, what the
+file says): the tool does, in its --json document and its --report."""
 
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import errno
 import json
 import os
-import shutil
-import subprocess
+import re
+
+try:
+    TEXT_TYPES = (str, unicode)  # noqa: F821  (Python 2.7)
+except NameError:
+    TEXT_TYPES = (str,)
 
 
 COMMON_OPTIONS = dict(
@@ -20,18 +30,26 @@ COMMON_OPTIONS = dict(
 
 # Where the project installs the tool: the Debian package, then make install.
 # A remote PATH (a non-login shell, sudo's secure_path) may lack either.
-INSTALL_DIRS = ("/usr/bin", "/usr/local/bin")
+INSTALL_DIRS = ["/usr/bin", "/usr/local/bin"]
 
 # The tool's lines on standard error: its message, then its advice.
 HINT_PREFIX = "hint: "
 WAITING_PREFIX = "waiting for another run"
 
+# Characters no key or value may hold: they would split or disguise a line
+# of the settings file or of a message (C0 and C1 controls, DEL, the line
+# and paragraph separators).
+UNSAFE = re.compile(u"[\u0000-\u001f\u007f-\u009f\u2028\u2029]")
+
+# A model is a file name's tail: letters, digits and a few marks.
+MODEL = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._+-]*$")
+
 
 class ToolError(Exception):
-    """A run of the tool that failed: its own message line, exit status and
-    the advice it gave (its hints, which it also prints on a terminal)."""
+    """A run of the tool that failed, or a refusal before it ran: the line to
+    show, the exit status (None when the tool did not run) and the advice."""
 
-    def __init__(self, line, rc, stderr="", advice=None):
+    def __init__(self, line, rc=None, stderr="", advice=None):
         super(ToolError, self).__init__(line)
         self.line = line
         self.rc = rc
@@ -42,6 +60,13 @@ class ToolError(Exception):
     def msg(self):
         """The tool's line, then each piece of advice on a line of its own."""
         return "\n".join([self.line] + self.advice)
+
+    def result(self):
+        """What a failed task returns besides its message."""
+        out = dict(advice=self.advice)
+        if self.rc is not None:
+            out.update(rc=self.rc, stderr=self.stderr)
+        return out
 
 
 def split_stderr(text):
@@ -56,71 +81,19 @@ def split_stderr(text):
     return "\n".join(lines), advice
 
 
-def find_tool(name, search_path=None, install_dirs=None):
-    """The path of the model's command, else of the tool itself: on the PATH
-    first, then where the project installs it. None when neither is found."""
-    dirs = (search_path if search_path is not None else os.environ.get("PATH", "")).split(os.pathsep)
-    dirs += [d for d in (INSTALL_DIRS if install_dirs is None else install_dirs) if d not in dirs]
-    for program in (name, "ovprintconf"):
-        found = shutil.which(program, path=os.pathsep.join(dirs))
-        if found:
-            return found
-    return None
+def check_model(model):
+    """Refuses a model that is empty or could make a path of the command's name."""
+    if not MODEL.match(model or ""):
+        raise ToolError("model %s is not a model name (letters, digits, '.', '_', '+' and '-'; no '/')"
+                        % json.dumps(model))
 
 
-class Tool(object):
-    """ovprintconf_<model> on this host, run with an argument list (never a shell)."""
-
-    def __init__(self, model, rcfile=None, executable=None):
-        self.name = "ovprintconf_" + model
-        self.rcfile = rcfile
-        # The model's own command; else the tool itself under the model's
-        # name, so that a model that is not installed gets the tool's own
-        # message (and the installed models) rather than "not found".
-        self.path = executable or find_tool(self.name)
-        if not self.path:
-            raise ToolError("neither %s nor ovprintconf was found on this host" % self.name, 127,
-                            advice=["looked on the PATH and in %s" % ", ".join(INSTALL_DIRS),
-                                    "install ovprintconf there, or give the tool's path as executable"])
-
-    def run(self, args):
-        """Standard output of the tool run with args; ToolError when it fails.
-        Asks for the tool's advice, which it otherwise gives on a terminal only."""
-        argv = [self.name, "--hints"] + list(args)
-        if self.rcfile:
-            argv += ["-rcfile", self.rcfile]
-        try:
-            proc = subprocess.run(argv, executable=self.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  env=dict(os.environ, LC_ALL="C"), check=False)
-        except OSError as e:
-            raise ToolError("cannot run %s: %s" % (self.path, e), 127)
-        out = proc.stdout.decode("utf-8", "replace")
-        err = proc.stderr.decode("utf-8", "replace")
-        if proc.returncode != 0:
-            line, advice = split_stderr(err)
-            raise ToolError(line or "%s failed" % self.name, proc.returncode, err, advice)
-        return out
-
-    def document(self):
-        """The tool's --json document: options, current values and defaults."""
-        return json.loads(self.run(["--json"]))
-
-    def refuse_name(self, name):
-        """The tool's own refusal of a name that is neither an option nor a
-        key, with its advice (did you mean)."""
-        self.run(["--get", name])
-        # Not reached for a name the document lacks; but never pass silently.
-        raise ToolError("%s is not an option or key of the %s" % (name, self.name), 2)
-
-
-def settings_of(document):
-    """Every key with its current value."""
-    return dict((o["key"], o["value"]) for o in document["options"])
-
-
-def is_on_off(option):
-    """Whether a selection's choices are exactly ON and OFF."""
-    return sorted(c["value"] for c in option.get("choices", [])) == ["OFF", "ON"]
+def check_text(key, value):
+    """Refuses a key or value holding a character that is not text on one line."""
+    for text in (key, value):
+        if isinstance(text, TEXT_TYPES) and UNSAFE.search(text):
+            raise ToolError("%s: the %s holds a control character or line separator, which no setting has"
+                            % (json.dumps(key), "name" if text is key else "value"))
 
 
 class BadValue(Exception):
@@ -128,27 +101,142 @@ class BadValue(Exception):
 
 
 def value_text(key, option, value):
-    """The value as the tool's command line takes it. YAML gives unquoted ON,
-    OFF, yes, no, true and false as booleans: for a key whose choices are ON
-    and OFF they mean ON and OFF. Strings and whole numbers pass as they are;
-    anything else is refused, naming the key and the type."""
+    """The value as the user wrote it, as the tool's command line takes it: a
+    string as it is, a whole number as its decimal text. YAML reads an
+    unquoted ON, OFF, yes, no, true or false as a boolean: true is ON where
+    the option has an ON choice, false is OFF where it has OFF; anything else
+    is refused, naming the key and what the user wrote."""
     if isinstance(value, bool):
-        if is_on_off(option):
-            return "ON" if value else "OFF"
-        raise BadValue("%s: %s is a boolean (YAML reads an unquoted ON, OFF, yes, no, true or false so), "
-                       "and %s has no ON/OFF choice; quote the value" % (key, value, key))
+        wanted = "ON" if value else "OFF"
+        choices = [c["value"] for c in (option or {}).get("choices", [])]
+        if wanted in choices:
+            return wanted
+        raise BadValue("%s: an unquoted %s (YAML reads ON, OFF, yes, no, true and false so) means %s, "
+                       "which %s has no choice of; quote the value" % (key, str(value).lower(), wanted, key))
     if isinstance(value, int):
         return str(value)
-    if isinstance(value, str):
+    if isinstance(value, TEXT_TYPES):
         return value
     if isinstance(value, float):
-        kind = "a decimal number"
+        kind = "a decimal number (%r)" % value
     elif isinstance(value, dict):
         kind = "a mapping"
     elif isinstance(value, (list, tuple)):
         kind = "a list"
     elif value is None:
-        kind = "empty (null)"
+        raise BadValue("%s: no value is given; give a value name or a whole number" % key)
     else:
         kind = "of type %s" % type(value).__name__
-    raise BadValue("%s: %r is %s; give a value name or a whole number" % (key, value, kind))
+    raise BadValue("%s: the value is %s; give a value name or a whole number" % (key, kind))
+
+
+def options_by_name(document):
+    """Every option the tool knows for the model by option and by key: those it
+    shows with their choices, and those it hides (which it then refuses)."""
+    by_name = {}
+    for option in document.get("options", []) + document.get("hidden_options", []):
+        by_name[option["key"]] = option
+        by_name[option["option"]] = option
+    return by_name
+
+
+def command_pairs(settings, document):
+    """The tool's option/value pairs for the desired settings, in the order
+    given. A name the tool does not know passes as it is: the tool refuses
+    it with its own message."""
+    by_name = options_by_name(document)
+    pairs = []
+    seen = {}
+    for name, value in settings.items():
+        check_text(name, value)
+        option = by_name.get(name)
+        if option is not None:
+            if option["key"] in seen:
+                raise ToolError("%s is named twice (as %s and %s)" % (option["key"], seen[option["key"]], name))
+            seen[option["key"]] = name
+        try:
+            text = value_text(name, option, value)
+        except BadValue as e:
+            raise ToolError(str(e))
+        pairs += [option["option"] if option else name, text]
+    return pairs
+
+
+def parse_json(text, what, path):
+    """The JSON object the tool printed; a clear failure when it is not one."""
+    try:
+        doc = json.loads(text)
+    except ValueError:
+        doc = None
+    if not isinstance(doc, dict):
+        first = (text.strip().splitlines() or ["nothing"])[0][:200]
+        raise ToolError("%s printed no %s (it printed %s); is it ovprintconf?" % (path, what, json.dumps(first)))
+    return doc
+
+
+class Tool(object):
+    """ovprintconf_<model> on the managed host, run by the module with an
+    argument list (never a shell), under the name that tells it the model."""
+
+    def __init__(self, module, model, rcfile=None, executable=None):
+        check_model(model)
+        self.module = module
+        self.name = "ovprintconf_" + model
+        self.rcfile = rcfile
+        # The model's own command; else the tool itself under the model's
+        # name, so that a model that is not installed gets the tool's own
+        # message (and the installed models) rather than "not found".
+        self.path = executable or module.get_bin_path(self.name, opt_dirs=INSTALL_DIRS) or \
+            module.get_bin_path("ovprintconf", opt_dirs=INSTALL_DIRS)
+        if not self.path:
+            raise ToolError("neither %s nor ovprintconf was found on this host" % self.name,
+                            advice=["looked on the PATH and in %s" % ", ".join(INSTALL_DIRS),
+                                    "install ovprintconf there, or give the tool's path as executable"])
+        self.command = self.path
+        if os.path.basename(self.path) != self.name:
+            # The tool learns the model from its name: a link of that name.
+            self.command = os.path.join(module.tmpdir, self.name)
+            if not os.path.lexists(self.command):
+                os.symlink(os.path.abspath(self.path), self.command)
+
+    def run(self, args):
+        """Standard output of the tool run with args; ToolError when it fails.
+        Asks for the tool's advice, which it otherwise gives on a terminal only."""
+        argv = [self.command, "--hints"] + list(args)
+        if self.rcfile:
+            argv += ["-rcfile", self.rcfile]
+        # Every word as it is: no ~ or $VAR expansion, and a failure to start
+        # the tool (too long a value, not a program) is said as such, not as
+        # an exit status the tool could have given.
+        try:
+            rc, out, err = self.module.run_command(argv, environ_update=dict(LC_ALL="C"), encoding="utf-8",
+                                                   errors="replace", expand_user_and_vars=False,
+                                                   handle_exceptions=False)
+        except (OSError, IOError) as e:
+            why = os.strerror(e.errno) if e.errno else str(e)
+            advice = ["a value is too long for one command line"] if e.errno == errno.E2BIG else []
+            raise ToolError("cannot run %s: %s" % (self.path, why), advice=advice)
+        if rc != 0:
+            line, advice = split_stderr(err)
+            if rc == 2 and line.startswith("Error: --report "):
+                raise ToolError("%s is too old for this collection: it has no --report (ovprintconf 1.1 has)"
+                                % self.path, rc, err)
+            raise ToolError(line or "%s failed with status %d" % (self.name, rc), rc, err, advice)
+        return out
+
+    def document(self):
+        """The tool's --json document: options, current values and defaults."""
+        return parse_json(self.run(["--json"]), "--json document", self.path)
+
+    def report(self, args):
+        """The tool's --report of a change (args after --report)."""
+        doc = parse_json(self.run(["--report"] + list(args)), "--report", self.path)
+        for field in ("changed", "changes", "before", "after", "settings_file"):
+            if field not in doc:
+                raise ToolError("%s printed a --report without %s" % (self.path, field))
+        return doc
+
+
+def settings_of(document):
+    """Every key with its current value."""
+    return dict((o["key"], o["value"]) for o in document["options"])

@@ -14,63 +14,74 @@ version_added: "1.0.0"
 description:
   - Makes the stored print settings of one printer model what you say, with
     C(ovprintconf_<model>) on the managed host.
-  - Reads the current settings with C(--json), then runs the tool once with
-    exactly the option/value pairs whose value differs. When nothing differs,
-    the tool is not run and the file is left alone (same bytes, same inode).
-  - The tool checks every value against what the model's capability file
-    permits; a refused value fails the task with the tool's own message and
-    exit status, and changes nothing. The tool's advice (the permitted
-    choices or range, a name it may have meant, the models installed) follows
-    its message in O(msg) and comes as a list in RV(advice).
+  - The tool decides everything about a value; this module passes it the
+    values as you wrote them and reports what the tool did. It runs the tool
+    once with every pair you give and C(--report), which tells, under the
+    tool's lock, whether the settings file's bytes changed and which settings
+    changed. When the bytes would stay the same, the file is left alone (same
+    bytes, same inode) and the task is not changed.
+  - A value the tool refuses fails the task with the tool's own message and
+    exit status, whatever the file holds, and nothing changes. The tool's
+    advice (the permitted choices or range, a name it may have meant, the
+    models installed) follows its message in C(msg) and comes as a list in
+    C(advice).
 options:
   settings:
     description:
       - The desired settings. Keys are setting keys such as C(Media) or
         command-line options such as C(-md); values are value names such as
-        C(Inkjet), or whole numbers, as strings or integers.
+        C(Inkjet), or whole numbers.
+      - A string goes to the tool exactly as written; the tool reads numbers
+        as its command line does (C("1_0") or C(" 7 ") are refused).
+      - An integer goes as its decimal text. YAML reads C(010) (octal) as 8,
+        C(0x10) as 16 and C(0b11) as 3; quote such a value to give the tool
+        its text.
       - "YAML reads an unquoted C(ON), C(OFF), C(yes), C(no), C(true) or
-        C(false) as a boolean. For a setting whose choices are C(ON) and
-        C(OFF) (such as C(ColorEnhance) or C(-bidir)), a boolean means
-        C(ON) (true) or C(OFF) (false), so C(ColorEnhance: ON) works unquoted.
-        For any other setting a boolean is refused; quote the value."
-      - Any other value that is not a string or a whole number (a decimal
-        number such as C(5.0), a list, a mapping, null) is refused with a
-        message naming the setting and the type.
-      - Settings not named are left as they are.
+        C(false) as a boolean: true means C(ON) where the setting has an
+        C(ON) choice, false means C(OFF) where it has an C(OFF) choice
+        (such as C(ColorEnhance) or C(OVReduceSmudgeDx)), so C(ColorEnhance: ON)
+        works unquoted. Otherwise a boolean is refused; quote the value."
+      - Any other value (a decimal number such as C(5.0), a list, a mapping,
+        null) is refused with a message naming the setting.
+      - A key or value holding a control character, a line or paragraph
+        separator or NUL is refused before the tool runs.
+      - Settings not named are left as they are; the file is written in the
+        tool's normalised form, which the diff shows whole.
     type: dict
     required: true
   backup:
     description:
       - Before a change, keep a copy of the settings file beside it, named
-        after it with a time stamp, and return its path in RV(backup_file).
-        No copy is made when nothing changes, in check mode, or when the tool
-        refuses the change.
+        after it with a time stamp, and return its path in C(backup_file).
+        No copy is kept when the file does not change, in check mode, or when
+        the tool refuses the change.
       - The copy is made just before the tool runs, without the tool's lock.
-        It need not be taken under the lock, since the tool replaces the file
-        in one step, so the copy is always one whole version of the
-        settings, the one in place just before this task's change. A change
-        by another run in between is that run's, and holding the lock while
-        the tool runs would only make the tool wait for the module.
+        The tool replaces the file in one step, so the copy is always one
+        whole version of the settings; a change by another run in between is
+        that run's.
     type: bool
     default: false
     version_added: "1.1.0"
 extends_documentation_fragment:
   - ovprintconf.printer.tool
+  - ansible.builtin.files
 attributes:
   check_mode:
     support: full
-    description: Reports the changes without writing or locking anything; the values are still checked by the tool (C(--dry-run)).
+    description: The tool's C(--dry-run --report); the values are still checked by the tool, nothing is written or locked.
   diff_mode:
     support: full
-    description: The C(Key=value) lines of the settings that change, before and after, under the settings file's path.
+    description: The settings file's whole text before and after, under its path.
   platform:
     support: full
     platforms: posix
     description: Linux hosts with ovprintconf and the printer driver installed.
 notes:
-  - Runs the tool on the managed host; needs Python 3 there and nothing else.
+  - Runs the tool on the managed host; needs Python there and nothing else.
   - Finds the tool on the managed host's C(PATH), and else in C(/usr/bin) and
     C(/usr/local/bin), where the package and C(make install) put it.
+  - C(mode), C(owner) and C(group) apply to the settings file, as for
+    M(ansible.builtin.file).
 seealso:
   - module: ovprintconf.printer.settings_info
 author:
@@ -87,17 +98,18 @@ EXAMPLES = r"""
       Brightness: 5
     backup: true
 
-- name: ON/OFF settings may stay unquoted
+- name: ON/OFF settings (quoted, or unquoted as booleans)
   ovprintconf.printer.settings:
     model: tk201
     settings:
-      ColorEnhance: ON
-      -bidir: false
+      ColorEnhance: "ON"
+      -bidir: "OFF"
 
-- name: A copy of the settings elsewhere
+- name: A copy of the settings elsewhere, private to its owner
   ovprintconf.printer.settings:
     model: tk201
     rcfile: /srv/printers/tk201rc
+    mode: "0600"
     settings:
       -md: Inkjet
 """
@@ -105,14 +117,15 @@ EXAMPLES = r"""
 RETURN = r"""
 changed:
   description:
-    - Whether the settings file changed (in check mode, would change). Also
-      true when the task failed after the file was written.
+    - Whether the settings file's bytes changed (in check mode, would
+      change), or its mode, owner or group.
   returned: always
   type: bool
 changes:
   description:
-    - Every setting that changed (in check mode, would change), in table
-      order. Empty when the tool refused the change.
+    - Every setting whose written value differs from what the file said (in
+      check mode, would differ), in table order, as the tool reports it.
+      Empty when the tool refused the change or nothing changed.
   returned: always
   type: list
   elements: dict
@@ -126,27 +139,31 @@ changes:
       type: str
       sample: -md
     before:
-      description: The value before.
-      type: raw
-      sample: PlainDuplex
+      description: The value as the file said it, or null where it said nothing.
+      type: str
+      sample: Folio
     after:
-      description: The value after.
-      type: raw
+      description: The value written.
+      type: str
       sample: Glossy
 settings:
-  description: Every setting key with its value after the run (in check mode, as it would be).
+  description: Every setting key with its value after the run (in check mode, as it is now).
   returned: success
   type: dict
   sample: {"Media": "Glossy", "Brightness": 5}
 backup_file:
   description: The copy of the settings file made before the change.
-  returned: when I(backup=true) and the settings changed
+  returned: when backup is true and the settings changed
   type: str
   sample: /opt/orvane/tk201/bin/inf/ovtk201rc.4242.2026-12-17@10:15:00~
 rc:
-  description: The tool's exit status when it failed (2 invalid value, 11 refused choice, 12 out of range, 13 busy ...).
-  returned: failure
+  description: The tool's exit status when it failed (1 file error, 2 invalid value, 11 refused choice, 12 out of range, 13 busy ...).
+  returned: when the tool ran and failed
   type: int
+stderr:
+  description: The tool's standard error when it failed.
+  returned: when the tool ran and failed
+  type: str
 advice:
   description: What the tool advises after its message, one line each.
   returned: failure
@@ -156,85 +173,43 @@ advice:
 """
 
 import os
+import shutil
+import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
 
 
-def wanted_values(module, tool, document):
-    """The desired settings by key: (option, value text), in the tool's terms."""
-    by_name = {}
-    for option in document["options"]:
-        by_name[option["key"]] = option
-        by_name[option["option"]] = option
-    wanted = {}
-    for name, value in module.params["settings"].items():
-        option = by_name.get(name)
-        if option is None:
-            tool.refuse_name(name)  # the tool's own message and advice
-        if option["key"] in wanted:
-            module.fail_json(msg="%s is named twice (as %s and %s)" % (option["key"], option["option"], option["key"]),
-                             changed=False, changes=[])
-        try:
-            wanted[option["key"]] = (option, ov.value_text(name, option, value))
-        except ov.BadValue as e:
-            module.fail_json(msg=str(e), changed=False, changes=[])
-    return wanted
-
-
-def desired_value(option, text):
-    """The value as the tool would store it, for comparing; None when it cannot
-    be told here (the tool then decides, and refuses what it must)."""
-    if option["kind"] == "number":
-        try:
-            return int(text.strip())
-        except ValueError:
-            return None
-    return text
-
-
-def plan(wanted, document):
-    """The changes the desired settings make, in table order."""
-    changes = []
-    for option in document["options"]:
-        if option["key"] not in wanted:
-            continue
-        text = wanted[option["key"]][1]
-        desired = desired_value(option, text)
-        if desired is not None and desired == option["value"]:
-            continue
-        changes.append(dict(key=option["key"], option=option["option"], before=option["value"],
-                            after=desired if desired is not None else text))
-    return changes
-
-
-def side_of(changes, side):
-    return "".join("%s=%s\n" % (c["key"], c[side]) for c in changes)
-
-
-def diff_of(changes, path):
-    return dict(before=side_of(changes, "before"), after=side_of(changes, "after"),
-                before_header=path, after_header=path)
-
-
-def apply(module, tool, changes, pairs, path, result):
-    """Runs the change, with a backup first when asked; fills result."""
-    backup_file = module.backup_local(path) if module.params["backup"] else ""
+def backup_copy(path):
+    """A copy of the file beside it, named as Ansible names backups."""
+    stamp = time.strftime("%Y-%m-%d@%H:%M:%S", time.localtime())
+    copy = "%s.%s.%s~" % (path, os.getpid(), stamp)
     try:
-        tool.run(pairs)
+        shutil.copy2(path, copy)
+    except (IOError, OSError) as e:
+        raise ov.ToolError("cannot keep a copy of %s before the change: %s" % (path, e))
+    return copy
+
+
+def change(module, tool, pairs, result):
+    """Runs the change (with a copy first when asked); fills result. The
+    tool's report says what changed."""
+    if module.check_mode:
+        return tool.report(["--dry-run"] + pairs)
+    backup_file = ""
+    if module.params["backup"] and tool.report(["--dry-run"] + pairs)["changed"]:
+        backup_file = backup_copy(tool.document()["settings_file"])
+    try:
+        report = tool.report(pairs)
     except ov.ToolError:
         if backup_file:
             os.unlink(backup_file)  # nothing changed: no copy
         raise
-    result.update(changed=True, changes=changes)
-    if backup_file:
+    if backup_file and not report["changed"]:
+        os.unlink(backup_file)  # another run made the change first
+    elif backup_file:
         result["backup_file"] = backup_file
-    try:
-        result["settings"] = ov.settings_of(tool.document())
-    except ov.ToolError as e:
-        # The file holds the new settings: say so, and why the task failed.
-        e.line = "the settings were written, but reading them back failed: " + e.line
-        raise
+    return report
 
 
 def main():
@@ -242,30 +217,30 @@ def main():
         argument_spec=dict(ov.COMMON_OPTIONS, settings=dict(type="dict", required=True),
                            backup=dict(type="bool", default=False)),
         supports_check_mode=True,
+        add_file_common_args=True,
     )
     result = dict(changed=False, changes=[])
     try:
-        tool = ov.Tool(module.params["model"], module.params["rcfile"], module.params["executable"])
-        document = tool.document()
-        changes = plan(wanted_values(module, tool, document), document)
-        pairs = []
-        for change in changes:
-            pairs += [change["option"], str(change["after"])]
-        path = document["settings_file"]
-        if changes and module.check_mode:
-            # The tool checks the values as a real run would, and writes nothing.
-            tool.run(["--dry-run"] + pairs)
-            settings = ov.settings_of(document)
-            settings.update((c["key"], c["after"]) for c in changes)
-            result.update(changed=True, changes=changes, settings=settings)
-        elif changes:
-            apply(module, tool, changes, pairs, path, result)
-        else:
-            result["settings"] = ov.settings_of(document)
+        tool = ov.Tool(module, module.params["model"], module.params["rcfile"], module.params["executable"])
+        pairs = ov.command_pairs(module.params["settings"], tool.document())
+        report = change(module, tool, pairs, result)
+        path = report["settings_file"]
+        result.update(changed=report["changed"], changes=report["changes"])
+        if module._diff:
+            result["diff"] = dict(before=report["before"], after=report["after"], before_header=path,
+                                  after_header=path)
+        file_args = module.load_file_common_arguments(module.params, path=path)
+        result["changed"] = module.set_fs_attributes_if_different(file_args, result["changed"])
+        try:
+            result["settings"] = ov.settings_of(tool.document())
+        except ov.ToolError as e:
+            if result["changed"] and not module.check_mode:
+                # The file holds the new settings: say so, and why the task failed.
+                e.line = "the settings were written, but reading them back failed: " + e.line
+            raise
     except ov.ToolError as e:
-        module.fail_json(msg=e.msg, rc=e.rc, stderr=e.stderr, advice=e.advice, **result)
-    if module._diff:
-        result["diff"] = diff_of(result["changes"], path)
+        result.update(e.result())
+        module.fail_json(msg=e.msg, **result)
     module.exit_json(**result)
 
 

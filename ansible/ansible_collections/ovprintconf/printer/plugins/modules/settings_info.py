@@ -52,9 +52,10 @@ RETURN = r"""
 document:
   description:
     - The tool's C(--json) document as it printed it, with C(printer), C(model),
-      C(capability_file), C(settings_file) and C(options), one object per
+      C(capability_file), C(settings_file), C(options), one object per
       option with C(option), C(key), C(kind), C(value), C(default), and
-      C(choices) or C(min) and C(max).
+      C(choices) or C(min) and C(max), and C(hidden_options), the options the
+      model hides.
   returned: success
   type: dict
 settings:
@@ -64,8 +65,12 @@ settings:
   sample: {"Media": "Inkjet", "Brightness": 0}
 rc:
   description: The tool's exit status when it failed.
-  returned: failure
+  returned: when the tool ran and failed
   type: int
+stderr:
+  description: The tool's standard error when it failed.
+  returned: when the tool ran and failed
+  type: str
 advice:
   description: What the tool advises after its message, one line each (for a model that is not installed, the models that are).
   returned: failure
@@ -80,9 +85,10 @@ from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprint
 def main():
     module = AnsibleModule(argument_spec=dict(ov.COMMON_OPTIONS), supports_check_mode=True)
     try:
-        document = ov.Tool(module.params["model"], module.params["rcfile"], module.params["executable"]).document()
+        document = ov.Tool(module, module.params["model"], module.params["rcfile"],
+                           module.params["executable"]).document()
     except ov.ToolError as e:
-        module.fail_json(msg=e.msg, rc=e.rc, stderr=e.stderr, advice=e.advice)
+        module.fail_json(msg=e.msg, **e.result())
     module.exit_json(changed=False, document=document, settings=ov.settings_of(document))
 
 
