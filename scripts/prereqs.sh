@@ -9,7 +9,7 @@ for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl bash-completion man-db groff-base
-                     ansible-core ansible-lint python3 python3-pytest python3-voluptuous pylint pycodestyle yamllint lintian build-essential
+                     ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;

@@ -153,6 +153,20 @@ for media in Inkjet Plain Inkjet Plain; do
   grep -qx "Media=$media" "$work/shared" || { echo "$media: not written"; exit 1; }
 done
 
+# The module utilities' unit tests and the integration targets of both
+# modules as ansible-test runs them, offline on this machine; the targets
+# take the tool and the model from integration_config.yml. Nothing they
+# make stays in the source tree.
+coll="$src/ansible/ansible_collections/ovprintconf/printer"
+pyver=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+left=("$coll/tests/integration/integration_config.yml" "$coll/tests/integration/inventory" "$coll/tests/output")
+trap 'rm -rf "${root:?}/$model" "${left[@]}"' EXIT
+printf 'ov_tool: %s\nov_model: %s\n' "$work/ovprintconf_$model" "$model" >"$coll/tests/integration/integration_config.yml"
+(cd "$coll" && ansible-test units --local --python "$pyver" --color no &&
+  ansible-test integration --local --python "$pyver" --color no settings settings_info) >"$work/out" 2>&1 ||
+  { cat "$work/out"; exit 1; }
+rm -rf "${left[@]}"
+
 # The documentation renders, and the collection builds and installs.
 for module in settings settings_info; do
   ansible-doc "ovprintconf.printer.$module" >"$work/doc" 2>&1 || { cat "$work/doc"; exit 1; }
@@ -165,10 +179,12 @@ tarball="$work/dist/ovprintconf-printer-$version.tar.gz"
 # The tarball carries the licence, the changelog and the tests, and no scratch output.
 tar -tzf "$tarball" >"$work/contents"
 for f in LICENSE CHANGELOG.rst changelogs/changelog.yaml tests/sanity/ignore-2.14.txt \
-  tests/unit/plugins/module_utils/test_ovprintconf.py tests/integration/targets/settings/tasks/main.yml; do
+  tests/config.yml tests/unit/plugins/module_utils/test_ovprintconf.py tests/integration/targets/settings/tasks/main.yml \
+  tests/integration/targets/settings_info/aliases; do
   grep -qx "$f" "$work/contents" || { echo "the collection tarball lacks $f"; exit 1; }
 done
-! grep -q -e '^tests/output' -e '__pycache__' "$work/contents" || { echo "the tarball holds scratch output"; exit 1; }
+! grep -q -e '^tests/output' -e '__pycache__' -e '^tests/integration/inventory' -e 'integration_config' "$work/contents" ||
+  { echo "the tarball holds scratch output"; exit 1; }
 # Installed where the path points, so that a newer ansible-galaxy does not find
 # it "already installed" under the source tree and do nothing.
 ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
@@ -177,28 +193,13 @@ for text in "backup" "YAML reads an unquoted"; do
   grep -q "$text" "$work/doc" || { echo "ansible-doc lacks: $text"; cat "$work/doc"; exit 1; }
 done
 
-# The module utilities' unit tests, with Debian's pytest.
-(cd "$src/ansible" && PYTHONPATH="$src/ansible" /usr/bin/python3 -m pytest -q -p no:cacheprovider \
-  ansible_collections/ovprintconf/printer/tests/unit) >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
-
-# The integration target, run as a role by ansible-playbook (ansible-test
-# integration would want a download).
-mkdir -p "$work/target"
-{
-  echo "- hosts: localhost"
-  echo "  gather_facts: false"
-  echo "  vars: {ov_tool: \"$work/ovprintconf_$model\", ov_model: \"$model\", ov_dir: \"$work/target\"}"
-  echo "  roles: [\"$src/ansible/ansible_collections/ovprintconf/printer/tests/integration/targets/settings\"]"
-} >"$work/target.yml"
 local_run=(-i "localhost," -c local -e "ansible_python_interpreter=$(command -v python3)")
-ansible-playbook "${local_run[@]}" "$work/target.yml" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
-
 # Found where make install puts it, with a PATH that lacks it (as root only:
 # a link of its own name in /usr/local/bin, removed at the end).
 if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
   link="/usr/local/bin/ovprintconf_$model"
   ln -sf "$tool" "$link"
-  trap 'rm -rf "${root:?}/$model" "$link"' EXIT
+  trap 'rm -rf "${root:?}/$model" "${left[@]}" "$link"' EXIT
   PATH=/usr/bin:/bin ansible localhost "${local_run[@]}" -m ovprintconf.printer.settings_info \
     -a "model=$model rcfile=$work/rc/h01" >"$work/out" 2>&1 || { echo "not found in /usr/local/bin"; cat "$work/out"; exit 1; }
   grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }
