@@ -76,12 +76,13 @@ install:
 
 # A Standards-Version newer than the installed lintian knows (Debian 12's
 # knows 4.6.2) is no fault of the package: that one tag is let pass there.
+# Root builds in a chroot or on CI: lintian is told that it is meant.
 STANDARDS := $(shell sed -n 's/^Standards-Version: //p' debian/control)
 LINTIAN_KNOWS = $(shell grep -qsF '"$(STANDARDS)' /usr/share/lintian/data/debian-policy/releases.json && echo yes)
 package:
 	@$(PREREQS) package
 	scripts/build_package.sh . $(BUILD)-deb
-	lintian --pedantic --fail-on error,warning,info,pedantic \
+	lintian --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
 		$(if $(LINTIAN_KNOWS),,--suppress-tags newer-standards-version) $(BUILD)-deb/*.changes
 
 check:
