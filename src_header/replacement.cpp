@@ -164,10 +164,8 @@ bool CopyExtendedAttributes(const char* pszFrom, int toFd) noexcept {
         bHadAcl = bHadAcl || name == kAccessAcl;
         if (::fsetxattr(toFd, pszName, value.data(), value.size(), 0) != 0 && MustCopy(name)) return false;
     }
-    if (!bHadAcl && ::fremovexattr(toFd, kAccessAcl.data()) != 0 && errno != ENODATA && !NotSupported(errno)) {
-        return false;
-    }
-    return true;
+    // No ACL on the old file: none on the new one either.
+    return bHadAcl || ::fremovexattr(toFd, kAccessAcl.data()) == 0 || errno == ENODATA || NotSupported(errno);
 }
 
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
