@@ -5,6 +5,7 @@
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
 #   make package   the Debian package with dpkg-buildpackage, checked by lintian
 #   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format, shellcheck
+#   make format    clang-format the sources in place
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 #   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
 # Every target configures its tree afresh (cheap), so a failed configure
@@ -23,7 +24,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
-.PHONY: all configure build test demo ansible-demo install package check sanitize tidy cppcheck format-check shellcheck fuzz bench clean
+.PHONY: all configure build test demo ansible-demo install package check sanitize tidy cppcheck format format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -106,6 +107,9 @@ cppcheck:
 		--suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I . -I src_header \
 		$(SOURCE_DIRS)
 	@echo "cppcheck: clean"
+
+format:
+	clang-format -i $(FORMATTED)
 
 format-check:
 	clang-format --dry-run --Werror $(FORMATTED)
