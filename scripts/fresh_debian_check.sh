@@ -3,7 +3,8 @@
 # Debian (apt and make only; bookworm unless RELEASE names another, such as
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
-# runs `make demo` and then `make test`, installing what they need. In the
+# runs `make demo` and then `make test`, installing what they need; then a
+# user runs both from a clone in their home. In the
 # same chroot, the package is built with dpkg-buildpackage and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
@@ -65,6 +66,23 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
   exit 1
 }
 grep -E 'tests passed|tests failed' "$work/test.log"
+
+# A user who works in their home: once root has installed the packages,
+# both commands work for them too (the tests that need root are skipped).
+echo "== as a user, from a clone in their home: make demo and make test"
+# The minimal system has no useradd: the user is written in directly.
+user=1000
+echo "newcomer:x:$user:$user:newcomer:/home/newcomer:/bin/bash" >>"$root/etc/passwd"
+echo "newcomer:x:$user:" >>"$root/etc/group"
+mkdir -p "$root/home/newcomer"
+git clone --quiet --no-hardlinks "$repo" "$root/home/newcomer/ovprintconf"
+chown -R "$user:$user" "$root/home/newcomer"
+chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && make demo && make test' >"$work/user.log" 2>&1 || {
+  grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/user.log" || tail -n 100 "$work/user.log"
+  exit 1
+}
+grep -E 'tests passed|tests failed' "$work/user.log"
 
 echo "== the package, as a Debian user meets it"
 cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
