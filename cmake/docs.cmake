@@ -1,6 +1,16 @@
 # The man pages, built with the driver root (and the version) filled in, and the bash completion.
 
 set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
+# The lock wait as the build sets it, in the page's words.
+math(EXPR _ov_wait_s "${OVPRINTCONF_LOCK_TIMEOUT_MS} / 1000")
+math(EXPR _ov_wait_ms "${OVPRINTCONF_LOCK_TIMEOUT_MS} % 1000")
+if(_ov_wait_ms EQUAL 0 AND _ov_wait_s EQUAL 1)
+  set(LOCK_WAIT "1 second")
+elseif(_ov_wait_ms EQUAL 0)
+  set(LOCK_WAIT "${_ov_wait_s} seconds")
+else()
+  set(LOCK_WAIT "${OVPRINTCONF_LOCK_TIMEOUT_MS} milliseconds")
+endif()
 # Installed compressed, as Debian's man pages are.
 foreach(page ovprintconf.1 update-ovprintconf-models.8)
   configure_file(man/${page}.in man/${page} @ONLY)
