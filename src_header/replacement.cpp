@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "src_header/ovassert.h"
+#include "src_header/text.h"
 
 namespace ov {
 
@@ -22,8 +23,6 @@ namespace {
 constexpr std::string_view kScratchSuffix = ".ovprintconf-new";
 constexpr std::string_view kShortPrefix = ".ovprintconf-new.";
 constexpr std::string_view kRandomChars = "XXXXXX";
-
-std::string_view BaseOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
 bool IsRandomPart(std::string_view text) {
     constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -201,7 +200,7 @@ FileReplacement::FileReplacement(std::string path, const struct stat* pReplaced)
 bool FileReplacement::Create() noexcept {
     OV_ASSERT(m_state == State::kNew);
     const std::string dir = DirectoryOf(m_path);
-    const std::string_view base = BaseOf(m_path);
+    const std::string_view base = BaseName(m_path);
     RemoveAbandonedScratchFiles(dir, base);
 
     std::string pattern = m_path.substr(0, m_path.size() - base.size());

@@ -24,6 +24,11 @@ constexpr bool NameEquals(std::string_view text, const char* pszName) noexcept {
     return *pszName == '\0';
 }
 
+// The last part of a path: what follows its last '/', or all of it.
+constexpr std::string_view BaseName(std::string_view path) noexcept {
+    return path.substr(path.rfind('/') + 1);  // npos + 1 is 0: no directory
+}
+
 // A decimal number as strtol with base 10 reads it (white space, sign,
 // digits up to the first other character; no digits gives 0), kept to its
 // low 32 bits as a signed number: the driver's other programs read the files

@@ -229,7 +229,7 @@ void HintMisuse(const CommandLine& cmd, std::string_view program) {
     if (!HintsWanted()) return;
     const Misuse& misuse = cmd.misuse;
     const ModeId mode = cmd.mode;
-    const std::string usage = "usage: " + Safe(program.substr(program.rfind('/') + 1)) + " ";
+    const std::string usage = "usage: " + Safe(BaseName(program)) + " ";
     switch (misuse.kind) {
     case Misuse::Kind::kMissingValue:
         if (mode == ModeId::kUpdate || mode == ModeId::kReset) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "src_header/ovfiletool.h"
+#include "src_header/text.h"
 
 namespace ov {
 
@@ -27,23 +28,12 @@ constexpr Hidden HiddenFor(std::string_view printer) {
     return Hidden::kNothing;
 }
 
-// Whether psz is name; stops at the first byte that differs, which for
-// nearly every choice is the first (the outputs ask once per choice).
-constexpr bool IsName(const char* psz, std::string_view name) {
-    // A loop, not strncmp: inline, it costs a compare or two.
-    for (const char c : name) {
-        // cppcheck-suppress useStlAlgorithm
-        if (*psz++ != c) return false;
-    }
-    return *psz == '\0';
-}
-
 constexpr bool ShowsEntry(Hidden hidden, const RcParam& param) {
-    return hidden != Hidden::kPaperSource || !IsName(param.pszOption, "-feed");
+    return hidden != Hidden::kPaperSource || !NameEquals("-feed", param.pszOption);
 }
 
 constexpr bool ShowsChoice(Hidden hidden, const RcParam& param, int j) {
-    return hidden != Hidden::kTray2 || !IsName(param.ppszValue[j], "Tray2");
+    return hidden != Hidden::kTray2 || !NameEquals("Tray2", param.ppszValue[j]);
 }
 
 }  // namespace ov

@@ -18,6 +18,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/rcfile.h"
 #include "src_header/report.h"
+#include "src_header/text.h"
 #include "tool/cmdline.h"
 #include "tool/config.h"
 #include "tool/hints.h"
@@ -54,7 +55,7 @@ int TakeModelFromProgramName(const char* pszProgram) {
     // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
     // must not lend the printer name its text.
     std::string_view program(pszProgram);
-    program.remove_prefix(program.rfind('/') + 1);  // npos + 1 is 0: no directory
+    program = BaseName(program);
     const std::size_t nMarker = program.find(kMarker);
     if (nMarker == std::string_view::npos) {
         (void)std::fputs("No printer!\n", stdout);  // the run fails with 1 either way
