@@ -106,7 +106,7 @@ private:
     bool m_bKnowsDir = false;
 };
 
-// The extended attributes of a file, as listxattr and getxattr give them.
+// The access ACL, as the extended attribute the kernel keeps it in.
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 
 // Whether an attribute of the replaced file must reach the new one, or the
@@ -118,8 +118,9 @@ bool MayCopy(std::string_view name) { return name.starts_with("security.") || na
 
 bool NotSupported(int nErrno) { return nErrno == ENOTSUP || nErrno == EOPNOTSUPP; }
 
-// Reads one attribute (or the list of names, for pszName null) into out;
-// false with errno on failure. The size can grow between the two calls.
+// Reads into out what get gives (listxattr's names or getxattr's value,
+// sized by a first call without a buffer); false with errno on failure. The
+// size can grow between the two calls.
 template <typename Get>
 bool ReadAttribute(Get get, std::string& out) {
     for (int attempt = 0; attempt < 8; ++attempt) {

@@ -171,9 +171,8 @@ int Change(const ModeInfo& mode, Run& run) {
         if (run.cmd.bReport) {
             if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
             after = FormatRcFile(&g_RcInfo);
-            if (before == after) return WriteOutput(ReportText(run.rcPath, run.stored, before, after, false));
         }
-        const int nResult = Save(run, lock);
+        const int nResult = run.cmd.bReport && before == after ? 0 : Save(run, lock);
         if (nResult == 0 && run.cmd.bReport) {
             return WriteOutput(ReportText(run.rcPath, run.stored, before, after, false));
         }
