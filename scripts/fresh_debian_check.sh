@@ -19,7 +19,7 @@ release=${1:-bookworm}
 work=${2:-/var/tmp/ovprintconf-fresh-$release}
 root="$work/root"
 
-mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev")
+mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/dev")
 unmount_all() {
   local m
   for m in "${mounts[@]}"; do
@@ -54,6 +54,8 @@ mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
+# Shared memory, which Python's multiprocessing (ansible) needs as a user.
+if mountpoint -q /dev/shm; then mount --bind /dev/shm "$root/dev/shm"; fi
 
 echo "== make demo"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
