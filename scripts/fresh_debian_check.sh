@@ -85,6 +85,9 @@ chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/u
   exit 1
 }
 grep -E 'tests passed|tests failed' "$work/user.log"
+# What the user built is theirs: the package check that follows looks for
+# anything of the package's name left on the system.
+rm -rf "$root/home/newcomer/ovprintconf"
 
 echo "== the package, as a Debian user meets it"
 cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
