@@ -30,12 +30,7 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
     if (pszValue[0] != '{') return;
     for (int j = 0; j < pParam->nCount; ++j) pParam->nEnable[j] = 0;
 
-    // Lists usually name choices in table order: each search starts after
-    // the previous match and wraps around. Value names are unique, so this
-    // finds the same choice as a search from the start.
-    const char* const* ppszValue = pParam->ppszValue;
-    const int nCount = pParam->nCount;
-    int nNext = 0;
+    // Each item names at most one choice: value names are unique.
     const char* pszItem = pszValue + 1;
     for (;;) {
         const char* pszEnd = std::strchr(pszItem, ',');
@@ -43,11 +38,9 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
         if (bLast) pszEnd = std::strchr(pszItem, '}');
         if (pszEnd == nullptr) return;
         const std::string_view item(pszItem, static_cast<std::size_t>(pszEnd - pszItem));
-        for (int k = 0; k < nCount; ++k) {
-            const int j = (nNext + k) % nCount;
-            if (ov::NameEquals(item, ppszValue[j])) {
+        for (int j = 0; j < pParam->nCount; ++j) {
+            if (ov::NameEquals(item, pParam->ppszValue[j])) {
                 pParam->nEnable[j] = 1;
-                nNext = j + 1;
                 break;
             }
         }
@@ -79,41 +72,35 @@ void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue) {
 
 namespace ov {
 
-namespace {
-
-bool LoadFuncLines(LineReader& reader, RcInfo* pRcInfo) {
-    OV_ASSERT(pRcInfo != nullptr);
+// Only the "[SelectionItem]" section counts. Its lines "key=value" set the
+// permitted choices of a selection entry, or the bounds of a numerical one;
+// keys of no entry, and lines without "=", are passed over.
+bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
+    OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
+    LineReader reader(fd);
     bool bInSection = false;
-    ForEachLine(reader, [&](std::string_view line, std::size_t nEqual) -> int {
-        const char* pszLine = line.data();
+    while (char* pszLine = reader.Next()) {
         if (pszLine[0] == '[') {
             bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
             if (bInSection) DebugTrace("Section OK :%s\n", pszLine);
-            return 0;
+            continue;
         }
-        if (!bInSection) return 0;
-        // Keys of no entry, and lines without "=", are ignored.
-        (void)ForKeyedLine(
-            line, nEqual, pRcInfo,
-            [&](int i, const char* pszValue) {
-                EntrySelectList(&pRcInfo->pParams[i], pszValue);
-                return 0;
-            },
-            [&](int i, const char* pszValue) {
-                EntrySelectRange(i, &pRcInfo->pParams[i], pszValue);
-                return 0;
-            });
-        return 0;
-    });
+        char* pszEqual = std::strchr(pszLine, '=');
+        if (!bInSection || pszEqual == nullptr) continue;
+        *pszEqual = '\0';
+        const int i = FindKey(pszLine, pRcInfo);
+        switch (GetParamType(i, pRcInfo)) {
+        case PARAM_TYPE_LIST:
+            EntrySelectList(&pRcInfo->pParams[i], pszEqual + 1);
+            break;
+        case PARAM_TYPE_NUMBER:
+            EntrySelectRange(i, &pRcInfo->pParams[i], pszEqual + 1);
+            break;
+        default:
+            break;
+        }
+    }
     return !reader.Failed();
-}
-
-}  // namespace
-
-bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
-    OV_ASSERT(fd >= 0);
-    LineReader reader(fd);
-    return LoadFuncLines(reader, pRcInfo);
 }
 
 }  // namespace ov

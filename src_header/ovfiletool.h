@@ -52,9 +52,6 @@ enum {
     ERR_PRINT_PHASE = 10,
     ERR_PROHIBITED = 11,
     ERR_OUT_OF_RANGE = 12,
-    /* Another run kept the settings file locked longer than a run waits.
-     * The tool's exit status only: ReportError writes nothing for it. */
-    ERR_SETTINGS_BUSY = 13,
 };
 
 /* Results of the lookups and setters. */

@@ -30,20 +30,10 @@ int CheckCommandLineNumber(const char* pszText, const RcParam& param) {
 
 int FindParamByKey(const char* pszLine, char* pszValue) {
     OV_ASSERT(pszLine != nullptr && pszValue != nullptr);
-    const char* pszText = nullptr;
-    const std::string_view line(pszLine);
-    const int nIndex = ov::SplitKeyedLine(line, std::min(line.find('='), line.size()), &pszText);
-    if (pszText != nullptr) std::memcpy(pszValue, pszText, std::strlen(pszText) + 1);
-    return nIndex;
-}
-
-int ov::SplitKeyedLine(std::string_view line, std::size_t nEqual, const char** ppszValue) {
-    *ppszValue = nullptr;
-    if (nEqual >= line.size()) return -2;
-    *ppszValue = line.data() + nEqual + 1;
-    const std::string_view key = line.substr(0, nEqual);
-    const int nIndex = ov::FindKey(key, g_RcInfo.pParams);
-    return nIndex < g_RcInfo.nParamCount ? nIndex : SET_NOT_FOUND;
+    const char* pszEqual = std::strchr(pszLine, '=');
+    if (pszEqual == nullptr) return -2;
+    std::memcpy(pszValue, pszEqual + 1, std::strlen(pszEqual + 1) + 1);
+    return ov::FindKey(std::string_view(pszLine, static_cast<std::size_t>(pszEqual - pszLine)), &g_RcInfo);
 }
 
 int FindParamByOption(const char* pszOption) {
@@ -72,7 +62,7 @@ int SetEntry(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck) {
 
 int SelectChoice(int nIndex, std::string_view value, RcInfo* pRcInfo, int bCheck) {
     RcParam& param = pRcInfo->pParams[nIndex];
-    const int j = FindChoice(nIndex, param, value);
+    const int j = FindChoice(param, value);
     if (j < 0) return SET_NOT_FOUND;
     if (bCheck && param.nEnable[j] != 1) {
         param.nIndex = -1;

@@ -148,77 +148,7 @@ struct Columns {
         return a;
     }();
     static_assert(kCount > 0 && kCount <= RC_MAX_CHOICES, "an entry has 1 to 50 choices");
-
-    // The listing's line of each choice, "   %-9s : %s\n" of its value and
-    // display names, and the start of its JSON object up to "permitted":,
-    // each laid end to end: the outputs copy them whole.
-    static constexpr std::size_t Length(const char* psz) { return std::char_traits<char>::length(psz); }
-    static constexpr std::size_t ListingLength(const Choice& c) {
-        return 3 + std::max<std::size_t>(Length(c.value), 9) + 3 + Length(c.display) + 1;
-    }
-    static constexpr std::string_view kJsonValue = R"(,{"value":")";
-    static constexpr std::string_view kJsonDisplay = R"(","display":")";
-    static constexpr std::string_view kJsonPermitted = R"(","permitted":)";
-    static constexpr std::size_t JsonLength(const Choice& c, std::string_view permitted) {
-        return kJsonValue.size() + Length(c.value) + kJsonDisplay.size() + Length(c.display) + kJsonPermitted.size() +
-               permitted.size();
-    }
-    static constexpr std::size_t JsonTrueLength(const Choice& c) { return JsonLength(c, "true}"); }
-    static constexpr std::size_t JsonFalseLength(const Choice& c) { return JsonLength(c, "false}"); }
-    template <std::size_t (*kLength)(const Choice&)>
-    static constexpr std::size_t Total() {
-        std::size_t n = 0;
-        for (const Choice& c : kChoices) n += kLength(c);
-        return n;
-    }
-    template <std::size_t (*kLength)(const Choice&)>
-    static constexpr auto Ends() {
-        std::array<uint16_t, kCount> ends{};
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < kCount; ++i) ends[i] = static_cast<uint16_t>(n += kLength(kChoices[i]));
-        return ends;
-    }
-    // Every choice's text, by write(put, choice), laid end to end.
-    template <std::size_t (*kLength)(const Choice&), typename Write>
-    static constexpr auto LaidEndToEnd(Write write) {
-        std::array<char, Total<kLength>()> a{};
-        std::size_t at = 0;
-        const auto put = [&](std::string_view text) {
-            for (const char ch : text) a[at++] = ch;
-        };
-        for (const Choice& c : kChoices) write(put, c);
-        return a;
-    }
-    static constexpr auto kListing = LaidEndToEnd<ListingLength>([](auto put, const Choice& c) {
-        put("   ");
-        put(c.value);
-        for (std::size_t pad = Length(c.value); pad < 9; ++pad) put(" ");
-        put(" : ");
-        put(c.display);
-        put("\n");
-    });
-    static constexpr auto JsonObject(std::string_view permitted) {
-        return [permitted](auto put, const Choice& c) {
-            put(kJsonValue);
-            put(c.value);
-            put(kJsonDisplay);
-            put(c.display);
-            put(kJsonPermitted);
-            put(permitted);
-        };
-    }
-    static constexpr auto kJsonTrue = LaidEndToEnd<JsonTrueLength>(JsonObject("true}"));
-    static constexpr auto kJsonFalse = LaidEndToEnd<JsonFalseLength>(JsonObject("false}"));
-    static constexpr auto kListingEnds = Ends<ListingLength>();
-    static constexpr auto kJsonTrueEnds = Ends<JsonTrueLength>();
-    static constexpr auto kJsonFalseEnds = Ends<JsonFalseLength>();
-    static constexpr ov::ChoiceTexts kTexts{kValues.data(),       kDisplays.data(),    static_cast<int>(kCount),
-                                            kListing.data(),      kListingEnds.data(), kJsonTrue.data(),
-                                            kJsonTrueEnds.data(), kJsonFalse.data(),   kJsonFalseEnds.data()};
 };
-
-// Not constexpr: reaching it while building the table stops the compile.
-void DefaultIsNotAChoice() {}
 
 template <const auto& kChoices>
 constexpr RcParam Selection(const char* key, const char* option, std::string_view defaultValue, bool prePermitted) {
@@ -235,7 +165,6 @@ constexpr RcParam Selection(const char* key, const char* option, std::string_vie
         p.nEnable[i] = prePermitted ? 1 : 0;
         if (p.nIndex < 0 && defaultValue == C::kValues[i]) p.nIndex = static_cast<int16_t>(i);
     }
-    if (p.nIndex < 0) DefaultIsNotAChoice();
     return p;
 }
 
@@ -299,114 +228,6 @@ constexpr bool TableIsWellFormed() {
     return true;
 }
 
-// The lookups of the settings file's keys and values: every line of a file
-// of tens of thousands of lines asks for a key and a value. A name is found
-// by a hash of its words (NameWords) into a table with no two names in one
-// slot (the seed is searched at compile time), and the words compare it.
-struct NameWords {
-    uint64_t head = 0;  // the first 8 bytes (all of a shorter name), zeros after
-    uint64_t tail = 0;  // the last 8 bytes (the head for a shorter name)
-    std::size_t length = 0;
-    friend constexpr bool operator==(const NameWords&, const NameWords&) = default;
-};
-
-// The n (at most 8) bytes at p, the first the lowest, in a word with zeros
-// above them: loads that may overlap instead of a loop at run time.
-constexpr uint64_t LowBytes(const char* p, std::size_t n) noexcept {
-    const auto load = [p](std::size_t at, auto word) {
-        std::memcpy(&word, p + at, sizeof word);
-        return uint64_t{word};
-    };
-    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
-        if (n == 8) return load(0, uint64_t{});
-        if (n >= 4) return load(0, uint32_t{}) | load(n - 4, uint32_t{}) << (8 * (n - 4));
-        if (n >= 2) return load(0, uint16_t{}) | load(n - 2, uint16_t{}) << (8 * (n - 2));
-        return n == 1 ? uint64_t{static_cast<unsigned char>(p[0])} : 0;
-    }
-    uint64_t word = 0;
-    for (std::size_t at = 0; at < n; ++at) word |= uint64_t{static_cast<unsigned char>(p[at])} << (8 * at);
-    return word;
-}
-
-constexpr NameWords WordsOf(const char* p, std::size_t n) noexcept {
-    if (n <= 8) {
-        const uint64_t word = LowBytes(p, n);
-        return {word, word, n};
-    }
-    return {LowBytes(p, 8), LowBytes(p + n - 8, 8), n};
-}
-
-// A hash of the words, spread by seed (odd) over the high bits.
-constexpr uint64_t Mix(const NameWords& words, uint64_t seed) noexcept {
-    return (words.head ^ std::rotl(words.tail, 31) ^ words.length) * seed;
-}
-
-// A hash of a set of names, seen without its size.
-struct NameIndex {
-    std::size_t nNames;
-    uint64_t seed;
-    unsigned shift;  // 64 less the bits of a slot number
-    const int16_t* pSlots;
-    const NameWords* pWords;
-};
-
-template <std::size_t kNames>
-struct NameHash {
-    static_assert(kNames > 0 && kNames <= INT16_MAX);
-    static constexpr std::size_t kSlots = std::bit_ceil(4 * kNames);  // a few tries of a seed find one
-    uint64_t seed = 0;
-    std::array<int16_t, kSlots> slots{};
-    std::array<NameWords, kNames> words{};
-    constexpr NameIndex Index() const noexcept {
-        return {kNames, seed, static_cast<unsigned>(64 - std::countr_zero(kSlots)), slots.data(), words.data()};
-    }
-};
-
-// Not constexpr: reaching it while hashing a table stops the compile.
-void NoSeedFound() {}
-
-template <std::size_t kNames>
-constexpr NameHash<kNames> HashNames(const std::array<const char*, kNames>& names) {
-    NameHash<kNames> hash;
-    for (std::size_t j = 0; j < kNames; ++j) {
-        hash.words.at(j) = WordsOf(names.at(j), std::string_view(names.at(j)).size());
-    }
-    const NameIndex index = hash.Index();
-    for (uint64_t seed = 0x9E3779B97F4A7C15U; seed < 0x9E3779B97F4A7C15U + 20000; seed += 2) {
-        hash.slots.fill(-1);
-        bool bClash = false;
-        for (std::size_t j = 0; j < kNames && !bClash; ++j) {
-            int16_t& slot = hash.slots.at(Mix(hash.words.at(j), seed) >> index.shift);
-            bClash = slot >= 0;
-            slot = static_cast<int16_t>(j);
-        }
-        if (!bClash) {
-            hash.seed = seed;
-            return hash;
-        }
-    }
-    NoSeedFound();
-    return hash;
-}
-
-// The index of the name of the set that name is, or -1; nameOf(j) gives the
-// set's name j, read only for a name over 16 bytes.
-template <typename NameOf>
-int FindName(const NameIndex& index, std::string_view name, NameOf&& nameOf) noexcept {
-    const NameWords words = WordsOf(name.data(), name.size());
-    const int j = index.pSlots[Mix(words, index.seed) >> index.shift];
-    if (j < 0 || index.pWords[j] != words) return -1;
-    if (name.size() > 16 && std::memcmp(name.data() + 8, nameOf(j) + 8, name.size() - 16) != 0) return -1;
-    return j;
-}
-
-constexpr std::array<const char*, RC_PARAM_COUNT> KeyNames() {
-    std::array<const char*, RC_PARAM_COUNT> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i) keys.at(i) = kDefaultParams.at(i).pszName;
-    return keys;
-}
-constexpr auto kKeyHash = HashNames(KeyNames());
-
 static_assert(kDefaultParams.size() == 27);
 static_assert(std::string_view(kDefaultParams[ov::kFirstNumberIndex].pszName) == "Brightness" &&
                   kDefaultParams[ov::kFirstNumberIndex - 1].nCount > 0,
@@ -418,6 +239,11 @@ static_assert(std::string_view(kDefaultParams[ov::kResolutionIndex].pszName) == 
               "the derived OVResolution line stands before BResolution");
 static_assert(TableIsWellFormed(), "kinds by position, unique keys, options and value names");
 static_assert(Columns<kPaperType>::kCount == 42, "the largest entry");
+
+constexpr bool EveryDefaultIsAChoice() {
+    return std::ranges::all_of(kDefaultParams, [](const RcParam& p) { return p.nCount == 0 || p.nIndex >= 0; });
+}
+static_assert(EveryDefaultIsAChoice(), "each selection entry's default names one of its choices");
 
 // Printable ASCII without quote or backslash: the outputs copy the table's
 // own strings as they are, with no escaping and no check at run time.
@@ -434,49 +260,6 @@ constexpr bool TableIsPlainText() {
     return true;
 }
 static_assert(TableIsPlainText(), "keys, options, value and display names are plain printable ASCII");
-
-// The hash of a choice table's value names.
-template <const auto& kChoices>
-constexpr auto kChoiceHash = HashNames(Columns<kChoices>::kValues);
-
-// Sets *pIndex to the hash of kChoices when param's choices are its names
-// (tables of the same names hash alike): by the names, since the addresses
-// of two tables do not compare in every constant evaluation.
-template <const auto& kChoices>
-constexpr void IndexIfNamed(const RcParam& param, NameIndex* pIndex) {
-    const auto& values = Columns<kChoices>::kValues;
-    if (param.nCount != static_cast<int>(values.size())) return;
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        if (std::string_view(param.ppszValue[j]) != values.at(j)) return;
-    }
-    *pIndex = kChoiceHash<kChoices>.Index();
-}
-
-// Every choice table: the output texts of each, found by the value names'
-// array an entry points to (a table missing here only makes its entries
-// formatted the slow way), and the hash of each entry's choices.
-template <const auto&... kTables>
-struct ChoiceTables {
-    static constexpr std::array<const ov::ChoiceTexts*, sizeof...(kTables)> kTexts = {&Columns<kTables>::kTexts...};
-    static constexpr std::array<NameIndex, RC_PARAM_COUNT> Indexes() {
-        std::array<NameIndex, RC_PARAM_COUNT> indexes{};
-        for (std::size_t i = 0; i < RC_PARAM_COUNT; ++i)
-            (IndexIfNamed<kTables>(kDefaultParams.at(i), &indexes.at(i)), ...);
-        return indexes;
-    }
-    static constexpr std::array<NameIndex, RC_PARAM_COUNT> kIndexes = Indexes();
-};
-using AllChoiceTables = ChoiceTables<kMedia, kResolution, kOffOn, kPaperType, kPaperThick, kPaperSource, kColorOrMono,
-                                     kColorMatch, kJpegPrinting, kHalfTone, kDuplex, kDuplexMode, kSmudge, kLog>;
-constexpr const auto& kAllTexts = AllChoiceTables::kTexts;
-constexpr const auto& kChoiceIndexes = AllChoiceTables::kIndexes;
-constexpr bool EveryEntryHashed() {
-    for (std::size_t i = 0; i < RC_PARAM_COUNT; ++i) {
-        if (static_cast<std::size_t>(kDefaultParams.at(i).nCount) != kChoiceIndexes.at(i).nNames) return false;
-    }
-    return true;
-}
-static_assert(EveryEntryHashed(), "every selection entry's choices are hashed");
 
 constexpr const char* kBuiltinConstraint0 =
     "PaperType={A4_B,Letter_B,A6_B,Photo_B,IndexCard_B,PhotoL_B,Photo2L_B,Hagaki_B}"
@@ -506,35 +289,21 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 
 namespace ov {
 
-int FindChoice(int i, const RcParam& param, std::string_view value) noexcept {
-    // The built-in choices by their hash (a numerical entry has none).
-    if (i >= 0 && i < RC_PARAM_COUNT) {
-        const NameIndex& index = kChoiceIndexes[static_cast<std::size_t>(i)];
-        if (index.nNames > 0 && static_cast<std::size_t>(param.nCount) == index.nNames &&
-            param.ppszValue == kDefaultParams[static_cast<std::size_t>(i)].ppszValue) {
-            return FindName(index, value, [&](int j) { return param.ppszValue[j]; });
-        }
-    }
+int FindChoice(const RcParam& param, std::string_view value) noexcept {
     for (int j = 0; j < param.nCount; ++j) {
         if (NameEquals(value, param.ppszValue[j])) return j;
     }
     return SET_NOT_FOUND;
 }
 
-int FindKey(std::string_view key, const RcParam* pParams) noexcept {
-    const int i = FindName(kKeyHash.Index(), key, [&](int j) { return pParams[j].pszName; });
-    return i >= 0 ? i : SET_NOT_FOUND;
+int FindKey(std::string_view key, const RcInfo* pRcInfo) noexcept {
+    for (int i = 0; i < pRcInfo->nParamCount && i < RC_PARAM_COUNT; ++i) {
+        if (NameEquals(key, pRcInfo->pParams[i].pszName)) return i;
+    }
+    return SET_NOT_FOUND;
 }
 
 const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }
-
-const ChoiceTexts* BuiltinChoiceTexts(const RcParam& param) noexcept {
-    const auto* pFound = std::find_if(kAllTexts.begin(), kAllTexts.end(), [&](const ChoiceTexts* pTexts) {
-        return pTexts->ppszValue == param.ppszValue && pTexts->ppszDisplay == param.ppszDisplay &&
-               pTexts->nCount == param.nCount;
-    });
-    return pFound == kAllTexts.end() ? nullptr : *pFound;
-}
 
 void ResetRcInfo() noexcept {
     FreeConstraint(&g_RcInfo);

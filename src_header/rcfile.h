@@ -10,28 +10,27 @@
 #include <string>
 #include <string_view>
 
-#include "src_header/lines.h"
 #include "src_header/ovfiletool.h"
 
 namespace ov {
 
-// The value text each key last had in a settings file, as the reader saw
-// it (blanks removed): what a dry run compares the written values with.
-struct StoredValues {
+// What a settings file said: the value text each key last had there, as
+// the reader saw it (blanks removed), whether or not it named a choice.
+struct StoredText {
     std::array<std::optional<std::string>, RC_PARAM_COUNT> entries;
     std::optional<std::string> resolution;  // the derived "OVResolution" line
-    void Note(int nIndex, const char* pszLine, const char* pszValue);
+    void Note(int nIndex, std::string_view key, const char* pszValue);
 };
 
 // LoadRcFile on a descriptor open for reading from where it stands;
 // pszPath only names the file in reports. With pStored, also notes the
 // stored text of every key.
-int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredValues* pStored = nullptr);
+int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored = nullptr);
 
-// Why a save failed, for the tool's hints.
-struct SaveFailure {
+// Why a save failed.
+struct SaveError {
     int nErrno = 0;
-    bool bCreating = false;  // the scratch file could not be made
+    bool bScratchFile = false;  // the scratch file beside the settings could not be made
 };
 
 // SaveRcFile, telling the caller why it failed. With pRead (the status of
@@ -41,7 +40,7 @@ struct SaveFailure {
 // changes nothing, reports nothing and returns kSaveReplaced, for the caller
 // to read and apply again.
 inline constexpr int kSaveReplaced = -1;
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveFailure* pFailure, const struct stat* pRead = nullptr);
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const struct stat* pRead = nullptr);
 
 // The key of the line derived from the resolution entry, written before it
 // and never read back.

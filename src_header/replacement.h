@@ -41,6 +41,9 @@ namespace ov {
 //   file and that nobody has written to it since (size, modification and
 //   change times), and otherwise reports kReplaced and leaves the path
 //   alone, so that the caller can start again from what stands there now.
+//   The tool does so in one loop, whose one bound is the time it waits for
+//   the file's lock: a file replaced again and again under it ends that
+//   wait as busy, never as a save over another program's change.
 //   A writer that replaces the file, edits it in place, appends to it or
 //   truncates it before that check keeps its change. What can still be lost
 //   is only such a change by another program (or by a run on a file system

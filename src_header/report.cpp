@@ -32,8 +32,8 @@ constexpr std::array<Message, ERR_OUT_OF_RANGE + 1> kMessages = {{
     {" :prohibited item is selected !!\n", "Error: prohibited item is selected !!\n"},
     {" :out of setting range !!\n", "Error: out of setting range !!\n"},
 }};
-static_assert(kMessages.back().pszPlain != nullptr && kMessages.size() == ERR_SETTINGS_BUSY,
-              "a message for every code the module reports, the tool's own left out");
+static_assert(kMessages.back().pszPlain != nullptr && kMessages.size() == ERR_OUT_OF_RANGE + 1,
+              "a message for every code the module reports");
 
 }  // namespace
 

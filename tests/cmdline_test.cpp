@@ -16,6 +16,7 @@ using ov::ModeId;
 struct Case {
     std::vector<std::string> args;  // after argument 0
     ModeId mode;
+    bool bHints = false;
     bool bDryRun = false;
     bool bReport = false;
     std::optional<std::string> rcPath;
@@ -62,12 +63,19 @@ const Case kCases[] = {
     {.args = {"--dry-run", "--report", "--reset"}, .mode = ModeId::kReset, .bDryRun = true, .bReport = true},
     {.args = {"--report", "--show", "-md"}, .mode = ModeId::kUpdate, .bReport = true, .settings = {"--show -md"}},
     {.args = {"--report", "--report", "-md"}, .mode = ModeId::kUpdate, .bReport = true, .settings = {"--report -md"}},
-    // A second --hints (the first is taken before) is the mistake.
-    {.args = {"--hints", "-md", "Plain", "-rcfile", "/tmp/x"},
+    // --hints only first, and once: given again, it is the mistake; later
+    // on, a pair like any other.
+    {.args = {"--hints"}, .mode = ModeId::kListing, .bHints = true},
+    {.args = {"--hints", "--dry-run", "--reset"}, .mode = ModeId::kReset, .bHints = true, .bDryRun = true},
+    {.args = {"--hints", "--hints", "-md", "Plain", "-rcfile", "/tmp/x"},
      .mode = ModeId::kUpdate,
+     .bHints = true,
      .rcPath = "/tmp/x",
      .settings = {"-md Plain"},
      .misuse = Misuse::Kind::kRepeatedFlag},
+    {.args = {"--dry-run", "--hints", "x"}, .mode = ModeId::kUpdate, .bDryRun = true, .settings = {"--hints x"}},
+    // The completion's words, whatever they are.
+    {.args = {"--complete", "-md", ""}, .mode = ModeId::kComplete, .names = {"-md", ""}},
     {.args = {"--reset"}, .mode = ModeId::kReset},
     {.args = {"--reset", "-md", "Duplex"}, .mode = ModeId::kReset, .names = {"-md", "Duplex"}},
     {.args = {"--reset", "-rcfile"}, .mode = ModeId::kReset, .misuse = Misuse::Kind::kMissingValue},
@@ -91,6 +99,7 @@ TEST(CommandLine, ReadsEveryShape) {
         const ov::CommandLine cmd = ov::ParseCommandLine(static_cast<int>(words.size()), argv.data());
         const std::string label = ::testing::PrintToString(c.args);
         EXPECT_EQ(cmd.mode, c.mode) << label;
+        EXPECT_EQ(cmd.bHints, c.bHints) << label;
         EXPECT_EQ(cmd.bDryRun, c.bDryRun) << label;
         EXPECT_EQ(cmd.bReport, c.bReport) << label;
         EXPECT_EQ(cmd.rcPath, c.rcPath) << label;

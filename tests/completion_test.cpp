@@ -152,7 +152,7 @@ TEST(Completion, OffersTheModesAndTheirArguments) {
     EXPECT_EQ(Offers("ovprintconf_tk201 --choices -md "), Words{});
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --reset -md -r"), (Words{"-rcfile", "-red", "-reso"}));
-    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), Words{"--reset"});
+    EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --r"), (Words{"--report", "--reset"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 --dry-run --reset -fe"), Words{"-feed"});
     EXPECT_EQ(Offers("ovprintconf_tk201 --get -du"), (Words{"-duplex", "-duplexmode"}));
     // --get takes a key as well as an option.

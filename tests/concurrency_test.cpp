@@ -20,6 +20,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+#include "tool/run.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
                 } else if (ok && options.pRecords != nullptr) {
                     (*options.pRecords)[k].lastOkRun = run;
                     (*options.pRecords)[k].lastOkStart = start;
-                } else if (!ok && options.busyAllowed && r.status == ERR_SETTINGS_BUSY && r.err == busy) {
+                } else if (!ok && options.busyAllowed && r.status == ov::kExitSettingsBusy && r.err == busy) {
                     if (options.pRecords != nullptr) ++(*options.pRecords)[k].busy;
                 } else if (!ok) {
                     failures += "run " + std::to_string(run) + ": status " + std::to_string(r.status) + ": " + r.err;
@@ -343,7 +344,7 @@ protected:
 TEST_F(Locking, UpdateThatCannotGetItsTurnGivesUpAndChangesNothing) {
     FileLock lock(model.RcPath());
     const auto [r, waited] = TimedRun({"-md", "Inkjet"});
-    EXPECT_EQ(r.status, ERR_SETTINGS_BUSY);
+    EXPECT_EQ(r.status, ov::kExitSettingsBusy);
     EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :settings file is locked by another run !!\n");
     EXPECT_EQ(r.out, "");
     // The test build waits 1.5 seconds before it gives up.

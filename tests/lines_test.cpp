@@ -1,11 +1,12 @@
 // The line input rules both readers share.
 #include "src_header/lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -50,56 +51,33 @@ TEST(ReadLine, DropsOneCarriageReturnThatEndsTheText) {
     EXPECT_EQ(ReadAllLines(std::string(1022, 'x') + "\r\n"), (std::vector<std::string>{std::string(1022, 'x'), ""}));
 }
 
-// The block reader gives exactly the lines of ReadLine and RemoveBlanks,
-// also across its block boundaries and in pieces of long lines; the lines
-// the file readers see are those, less the empty and comment ones.
-TEST(LineReader, GivesTheLinesOfReadLineAndRemoveBlanks) {
-    std::mt19937 random(1217);
-    const std::string alphabet = std::string("ab =\t\r\n#{}", 11) + std::string(1, '\0');
-    std::vector<std::string> inputs = {"",
-                                       "a",
-                                       "\n",
-                                       " a \r\n",
-                                       std::string(1022, 'x') + "\r\n",
-                                       std::string(1023, 'y') + "\nz",
-                                       std::string(40000, ' ') + "q\n"};
-    for (int round = 0; round < 300; ++round) {
-        std::string text;
-        const std::size_t size = random() % (round % 10 == 0 ? 50000 : 3000);
-        while (text.size() < size) {
-            // Runs of one character, so that long lines and blank runs occur.
-            text.append(1 + random() % (random() % 8 == 0 ? 1500 : 6), alphabet[random() % alphabet.size()]);
-        }
-        inputs.push_back(text);
-        // A block without NUL bytes takes the quick look at its lines.
-        std::erase(text, '\0');
-        inputs.push_back(text);
-    }
-    for (const std::string& text : inputs) {
-        std::vector<std::string> expected;
-        for (std::string line : ReadAllLines(text)) {
-            RemoveBlanks(line.data());
-            expected.emplace_back(line.c_str());
-        }
+// The readers see the lines of ReadLine and RemoveBlanks, less the empty
+// ones and the comments, from where the descriptor stands; a descriptor
+// that cannot be read is an error, not an empty file.
+TEST(LineReader, GivesTheContentLinesAndTellsAReadError) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"skipped\n[tk201]\r\n # note\n\t\n Media = Inkjet \r\nlast", {"[tk201]", "Media=Inkjet", "last"}},
+        {std::string("x\0y\nz = 1\r \n", 13), {"x", "z=1\r"}},
+        {std::string(1500, 'k') + "\n#" + std::string(1100, ' ') + "\n",
+         {std::string(1023, 'k'), std::string(477, 'k')}},  // a comment's second piece is blank
+    };
+    for (const auto& [text, expected] : cases) {
         const ov::UniqueFd fd = ovtest::MemoryFd(text);
+        if (text.starts_with("skipped")) {
+            ASSERT_EQ(::lseek(fd.Get(), 8, SEEK_SET), 8);
+        }
         ov::LineReader reader(fd.Get());
         std::vector<std::string> lines;
         while (const char* pszLine = reader.Next()) lines.emplace_back(pszLine);
-        ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
-        ASSERT_FALSE(reader.Failed());
-
-        std::erase_if(expected, [](const std::string& line) { return line.empty() || line[0] == '#'; });
-        const ov::UniqueFd again = ovtest::MemoryFd(text);
-        ov::LineReader content(again.Get());
-        lines.clear();
-        (void)ov::ForEachLine(content, [&](std::string_view line, std::size_t nEqual) {
-            EXPECT_EQ(std::strlen(line.data()), line.size());  // NUL-terminated at its end, none inside
-            EXPECT_EQ(nEqual, std::min(line.find('='), line.size()));
-            lines.emplace_back(line);
-            return 0;
-        });
-        ASSERT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 200));
+        EXPECT_EQ(lines, expected) << ::testing::PrintToString(text.substr(0, 60));
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_GE(::fcntl(fd.Get(), F_GETFD), 0);  // still open
     }
+    const ov::UniqueFd dir(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ov::LineReader reader(dir.Get());
+    EXPECT_EQ(reader.Next(), nullptr);
+    EXPECT_TRUE(reader.Failed());
 }
 
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {

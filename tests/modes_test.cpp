@@ -16,6 +16,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+#include "tool/run.h"
 
 namespace fs = std::filesystem;
 using ovtest::DefaultRc;
@@ -510,7 +511,7 @@ TEST_F(Reset, RefusalsChangeNothing) {
     // Under another run's lock, a reset waits and gives up as an update does.
     const int fd = ::open(model.RcPath().c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(model.Run({"--reset"}).status, ERR_SETTINGS_BUSY);
+    EXPECT_EQ(model.Run({"--reset"}).status, ov::kExitSettingsBusy);
     ::close(fd);
     EXPECT_EQ(model.ReadRc(), changed);
 }

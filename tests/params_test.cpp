@@ -144,23 +144,22 @@ TEST_F(Table, SetSelectParam) {
 }
 
 // Every key and every built-in choice is found by its exact name, and
-// nothing that differs from one by a byte, a prefix or an extension is,
-// whatever the lookups' hashes make of them.
+// nothing that differs from one by a byte, a prefix or an extension is.
 TEST_F(Table, EveryNameIsFoundExactly) {
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = Entry(i);
         const std::string key = param.pszName;
-        EXPECT_EQ(ov::FindKey(key, g_RcInfo.pParams), i) << key;
+        EXPECT_EQ(ov::FindKey(key, &g_RcInfo), i) << key;
         for (const std::string& near : {key + "x", key.substr(0, key.size() - 1), key.substr(1), "x" + key}) {
-            EXPECT_EQ(ov::FindKey(near, g_RcInfo.pParams), SET_NOT_FOUND) << near;
+            EXPECT_EQ(ov::FindKey(near, &g_RcInfo), SET_NOT_FOUND) << near;
         }
         for (int j = 0; j < param.nCount; ++j) {
             const std::string value = param.ppszValue[j];
-            EXPECT_EQ(ov::FindChoice(i, param, value), j) << key << '=' << value;
+            EXPECT_EQ(ov::FindChoice(param, value), j) << key << '=' << value;
             std::string changed = value;
             changed.back() = static_cast<char>(changed.back() ^ 0x20);
             for (const std::string& near : {value + "x", value.substr(0, value.size() - 1), changed}) {
-                const int found = ov::FindChoice(i, param, near);
+                const int found = ov::FindChoice(param, near);
                 EXPECT_TRUE(found == SET_NOT_FOUND || param.ppszValue[found] == near) << key << '=' << near;
             }
         }

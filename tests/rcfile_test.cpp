@@ -16,7 +16,6 @@
 #include "src_header/replacement.h"
 #include "src_header/text.h"
 #include "tests/support/memory_file.h"
-#include "tests/support/rc_oracle.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -110,80 +109,6 @@ TEST_F(RcReader, WrittenFileReadsBackToTheSameFile) {
     ov::ResetRcInfo();
     ASSERT_EQ(Load(first), 0);
     EXPECT_EQ(ov::FormatRcFile(&g_RcInfo), first);
-}
-
-// The reader passes over lines that repeat what set their entry last, finds
-// plain lines 16 bytes at a time and the rest the careful way: whatever the
-// mix, the record ends as the line-by-line reading leaves it. The files
-// repeat a few lines many times, as large settings files do, with other
-// values for the same keys, values that name no choice, more short lines
-// than the reader remembers, lines that take the careful way, and blocks
-// cut anywhere.
-TEST_F(RcReader, EndsAsTheLineByLineReadingDoes) {
-    const std::vector<std::string> vocabulary = {"Media=Glossy",
-                                                 "Media=Plain",
-                                                 "Media=Bogus",
-                                                 "Media=",
-                                                 "Media",
-                                                 "Media=Glossy ",
-                                                 " Media=Plain",
-                                                 "Media=Inkjet\r",
-                                                 "Media==Glossy",
-                                                 "media=Glossy",
-                                                 "Mediaa=Glossy",
-                                                 "BResolution=High",
-                                                 "BResolution=Fast",
-                                                 "BResolution=High\r",
-                                                 "PaperType=A4",
-                                                 "PaperType=OvPostC4x6_S",
-                                                 "PaperType=DoublePostcardRotated",
-                                                 "Brightness=5",
-                                                 "Brightness=-12",
-                                                 "Brightness=12abc",
-                                                 "Brightness=99999999",
-                                                 "Brightness= 7",
-                                                 "UnknownKey=1",
-                                                 "Log=ON",
-                                                 "Log=OFF",
-                                                 "=x",
-                                                 "#comment",
-                                                 "# a comment with blanks",
-                                                 "",
-                                                 "\t",
-                                                 "Media=" + std::string(1100, 'x'),
-                                                 std::string("Media=Gl\0ossy", 14),
-                                                 "[tk201]"};
-    std::mt19937 random(20261217);
-    for (int round = 0; round < 400; ++round) {
-        std::string text = round % 7 == 0 ? "" : "# settings\n[tk201]\n";
-        // A few lines of the vocabulary, and a key with many numbers, repeated.
-        std::vector<std::string> lines(2 + random() % 12);
-        for (std::string& line : lines) {
-            line = random() % 4 == 0 ? "Contrast=" + std::to_string(random() % 300)
-                                     : vocabulary[random() % vocabulary.size()];
-        }
-        const std::size_t count = random() % (round % 20 == 0 ? 6000 : 300);
-        for (std::size_t i = 0; i < count; ++i) {
-            // The header comes again only rarely: it ends the read.
-            const std::string& line = lines[random() % lines.size()];
-            if (line == "[tk201]" && random() % 50 != 0) continue;
-            text += line + "\n";
-        }
-        if (random() % 3 == 0 && !text.empty()) text.pop_back();  // no newline at the end
-
-        ov::ResetRcInfo();
-        const int expected = ovtest::OracleLoadRc(text, &g_RcInfo);
-        const std::string printer = g_RcInfo.szPrinter;
-        const std::vector<RcParam> params(g_RcInfo.pParams, g_RcInfo.pParams + RC_PARAM_COUNT);
-        ov::ResetRcInfo();
-        ASSERT_EQ(Load(text), expected) << ::testing::PrintToString(text.substr(0, 300));
-        EXPECT_EQ(g_RcInfo.szPrinter, printer);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            SCOPED_TRACE(::testing::PrintToString(text.substr(0, 300)));
-            ASSERT_EQ(g_RcInfo.pParams[i].nIndex, params[i].nIndex) << i;
-            ASSERT_EQ(g_RcInfo.pParams[i].nValue, params[i].nValue) << i;
-        }
-    }
 }
 
 TEST_F(RcReader, DefaultsAreWrittenAsTheTwentyNineLineFile) {

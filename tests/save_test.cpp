@@ -18,6 +18,7 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+#include "tool/run.h"
 
 namespace {
 
@@ -473,12 +474,12 @@ TEST_F(Saves, LeaseOfTheOwnerIsABusyFile) {
     const auto start = std::chrono::steady_clock::now();
     const RunResult update = model.Run({"-md", "Inkjet"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
-    EXPECT_EQ(update.status, ERR_SETTINGS_BUSY);
+    EXPECT_EQ(update.status, ov::kExitSettingsBusy);
     EXPECT_EQ(update.err, busy);
     // Reading runs say so at once.
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--get", "-md"}, {"--dry-run"}}) {
         const RunResult read = model.Run(args);
-        EXPECT_EQ(read.status, ERR_SETTINGS_BUSY);
+        EXPECT_EQ(read.status, ov::kExitSettingsBusy);
         EXPECT_EQ(read.err, busy);
     }
     ::kill(holder, SIGKILL);

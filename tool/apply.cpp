@@ -43,7 +43,7 @@ int ReportRefusal(const Refusal& refusal) {
 int FindParamByName(std::string_view name) {
     const std::string text(name);
     const int nIndex = FindParamByOption(text.c_str());
-    return nIndex >= 0 ? nIndex : FindKey(name, g_RcInfo.pParams);
+    return nIndex >= 0 ? nIndex : FindKey(name, &g_RcInfo);
 }
 
 int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {

@@ -1,7 +1,6 @@
 #include "tool/cmdline.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "tool/mode_table.h"
 
@@ -16,7 +15,9 @@ void ReadNothingMore(CommandLine& cmd, int argc, char** argv, int nFirst) {
 
 // An update's pairs, after argument 0. The last "-rcfile" pair the walk
 // takes names the settings file.
-void ReadPairs(CommandLine& cmd, char** first, char** last) {
+void ReadPairs(CommandLine& cmd, char* pszProgram, char** first, char** last) {
+    cmd.mode = ModeId::kUpdate;
+    cmd.pairs.push_back(pszProgram);
     cmd.pairs.insert(cmd.pairs.end(), first, last);
     (void)ForEachCommandPair(
         static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [&](const char* pszPath) { cmd.rcPath = pszPath; },
@@ -37,8 +38,8 @@ void ReadRcFilePairs(CommandLine& cmd, int argc, char** argv, int nFirst) {
     if ((argc - nFirst) % 2 != 0) cmd.misuse = {Misuse::Kind::kMissingValue, argv[argc - 1]};
 }
 
-// --reset's names, with "-rcfile PATH" anywhere among them.
-void ReadResetNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
+// Names, with "-rcfile PATH" anywhere among them.
+void ReadNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
     for (int i = nFirst; i < argc; ++i) {
         if (argv[i] != kRcFileOption) {
             cmd.names.emplace_back(argv[i]);
@@ -50,71 +51,16 @@ void ReadResetNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
     }
 }
 
-}  // namespace
-
-bool IsModeWord(std::string_view arg) {
-    const auto flags = Flags();
-    return FindModeWord(arg) != nullptr ||
-           std::any_of(flags.begin(), flags.end(), [&](const FlagInfo& flag) { return flag.word == arg; });
-}
-
-std::vector<std::string_view> ModeWords() {
-    std::vector<std::string_view> words;
-    for (const ModeInfo& mode : Modes()) {
-        if (!mode.word.empty()) words.push_back(mode.word);
-    }
-    const auto flags = Flags();
-    std::transform(flags.begin(), flags.end(), std::back_inserter(words),
-                   [](const FlagInfo& flag) { return flag.word; });
-    return words;
-}
-
-std::string_view SynopsisOfWord(std::string_view word) {
-    if (word == kDryRunFlag || word == kReportFlag) return ModeOf(ModeId::kUpdate).synopsis;
-    const ModeInfo* pMode = FindModeWord(word);
-    return pMode == nullptr ? std::string_view() : pMode->synopsis;
-}
-
-CommandLine ParseCommandLine(int argc, char** argv) {
-    CommandLine cmd;
-    if (argc <= 1) return cmd;  // the listing
-    int nFirst = 1;
-    // "--hints" is taken off before the command line is read: one here was
-    // given twice. The rest is read as the update it would otherwise be.
-    if (argv[1] == kHintsFlag) {
-        cmd.mode = ModeId::kUpdate;
-        cmd.pairs.push_back(argv[0]);
-        ReadPairs(cmd, argv + 2, argv + argc);
-        cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[1]};
-        return cmd;
-    }
-    // The flags of a change, each once, in either order.
-    for (; nFirst < argc; ++nFirst) {
-        if (argv[nFirst] == kDryRunFlag && !cmd.bDryRun) {
-            cmd.bDryRun = true;
-        } else if (argv[nFirst] == kReportFlag && !cmd.bReport) {
-            cmd.bReport = true;
-        } else {
-            break;
-        }
-    }
-    const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
-    // After a flag only a mode that changes the file is a mode; any other
-    // word starts the update's pairs.
-    if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->bChanges)) {
-        cmd.mode = ModeId::kUpdate;
-        cmd.pairs.push_back(argv[0]);
-        ReadPairs(cmd, argv + nFirst, argv + argc);
-        return cmd;
-    }
-    cmd.mode = pMode->id;
-    ++nFirst;
-    switch (cmd.mode) {
-    case ModeId::kShow:
-    case ModeId::kJson:
+// The arguments after a mode's word, at nFirst, by the shape of the mode.
+void ReadArguments(CommandLine& cmd, Shape shape, int argc, char** argv, int nFirst) {
+    switch (shape) {
+    case Shape::kPairs:
+        ReadPairs(cmd, argv[0], argv + nFirst, argv + argc);
+        break;
+    case Shape::kRcFile:
         ReadRcFilePairs(cmd, argc, argv, nFirst);
         break;
-    case ModeId::kGet:
+    case Shape::kName:
         if (argc <= nFirst) {
             cmd.misuse = {Misuse::Kind::kNoName, argv[nFirst - 1]};
             break;
@@ -122,18 +68,89 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         cmd.names.emplace_back(argv[nFirst]);
         ReadRcFilePairs(cmd, argc, argv, nFirst + 1);
         break;
-    case ModeId::kReset:
-        ReadResetNames(cmd, argc, argv, nFirst);
+    case Shape::kNames:
+        ReadNames(cmd, argc, argv, nFirst);
         break;
-    case ModeId::kChoices:
-        // One name at most, and nothing else: the settings file plays no part.
+    case Shape::kOptionalName:
+        // The settings file plays no part.
         if (argc > nFirst) cmd.names.emplace_back(argv[nFirst]);
         ReadNothingMore(cmd, argc, argv, nFirst + 1);
         break;
-    default:  // --help and --version take nothing more
+    case Shape::kWords:
+        cmd.names.insert(cmd.names.end(), argv + nFirst, argv + argc);
+        break;
+    case Shape::kNothing:
         ReadNothingMore(cmd, argc, argv, nFirst);
         break;
     }
+}
+
+bool& FlagOf(CommandLine& cmd, FlagId id) {
+    switch (id) {
+    case FlagId::kHints:
+        return cmd.bHints;
+    case FlagId::kDryRun:
+        return cmd.bDryRun;
+    case FlagId::kReport:
+        break;
+    }
+    return cmd.bReport;
+}
+
+}  // namespace
+
+bool IsModeWord(std::string_view arg) {
+    const ModeInfo* pMode = FindModeWord(arg);
+    return (pMode != nullptr && !pMode->summary.empty()) || FindFlag(arg) != nullptr;
+}
+
+std::vector<std::string_view> ModeWords() {
+    std::vector<std::string_view> words;
+    for (const ModeInfo& mode : Modes()) {
+        if (!mode.word.empty() && !mode.summary.empty()) words.push_back(mode.word);
+    }
+    for (const FlagInfo& flag : Flags()) words.push_back(flag.word);
+    return words;
+}
+
+std::string_view SynopsisOfWord(std::string_view word) {
+    const FlagInfo* pFlag = FindFlag(word);
+    if (pFlag != nullptr && !pFlag->bFirstOnly) return ModeOf(ModeId::kUpdate).synopsis;
+    const ModeInfo* pMode = FindModeWord(word);
+    return pMode == nullptr || pMode->summary.empty() ? std::string_view() : pMode->synopsis;
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine cmd;
+    if (argc <= 1) return cmd;  // the listing
+    int nFirst = 1;
+    // A flag that comes only first; given again right after, it is the
+    // mistake, and the rest is read as the update it would otherwise be.
+    if (const FlagInfo* pFlag = FindFlag(argv[1]); pFlag != nullptr && pFlag->bFirstOnly) {
+        FlagOf(cmd, pFlag->id) = true;
+        nFirst = 2;
+        if (argc == nFirst) return cmd;  // the listing
+        if (argv[nFirst] == pFlag->word) {
+            ReadPairs(cmd, argv[0], argv + nFirst + 1, argv + argc);
+            cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[nFirst]};
+            return cmd;
+        }
+    }
+    // The flags of a change, each once, in any order.
+    for (; nFirst < argc; ++nFirst) {
+        const FlagInfo* pFlag = FindFlag(argv[nFirst]);
+        if (pFlag == nullptr || pFlag->bFirstOnly || FlagOf(cmd, pFlag->id)) break;
+        FlagOf(cmd, pFlag->id) = true;
+    }
+    const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
+    // After a flag of a change only a mode that changes the file is a mode;
+    // any other word starts the update's pairs.
+    if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->bChanges)) {
+        ReadPairs(cmd, argv[0], argv + nFirst, argv + argc);
+        return cmd;
+    }
+    cmd.mode = pMode->id;
+    ReadArguments(cmd, pMode->shape, argc, argv, nFirst + 1);
     return cmd;
 }
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace ov {
+#include "tool/mode_table.h"
 
-enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset };
+namespace ov {
 
 // A command line of the wrong shape, reported once the files are read.
 struct Misuse {
@@ -31,13 +31,14 @@ struct Misuse {
 
 struct CommandLine {
     ModeId mode = ModeId::kListing;
-    bool bDryRun = false;  // --dry-run: the update (or --reset) without the write
-    bool bReport = false;  // --report: the update (or --reset) reports what it changed as JSON
+    bool bHints = false;   // --hints: the hints wherever standard error goes
+    bool bDryRun = false;  // --dry-run: the change without the write
+    bool bReport = false;  // --report: the change reports what it changed as JSON
     // An update's arguments as ApplyCommandParameters walks them: argument
     // 0, then the option/value pairs.
     std::vector<char*> pairs;
-    // --get's option or key (one), --reset's options or keys (none: all),
-    // --choices' option or key (none: the options).
+    // The names or words a mode takes after its word: --get's option or
+    // key, --reset's (none: all), --choices' (none: the options).
     std::vector<std::string_view> names;
     std::optional<std::string> rcPath;  // the "-rcfile" path; none: the model's own file
     Misuse misuse;

@@ -211,8 +211,9 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
 
 void HintUnknownName(std::string_view name, bool bModeChanges) {
     if (!HintsWanted()) return;
-    const bool bChangeFlag = name == kDryRunFlag || name == kReportFlag;
-    if (name == kHintsFlag || (bChangeFlag && bModeChanges)) {
+    const FlagInfo* pFlag = FindFlag(name);
+    const bool bChangeFlag = pFlag != nullptr && !pFlag->bFirstOnly;
+    if ((pFlag != nullptr && pFlag->bFirstOnly) || (bChangeFlag && bModeChanges)) {
         Say("put " + std::string(name) + " first");
     } else if (bChangeFlag) {
         Say(std::string(name) + " goes only with a change: an update or --reset");

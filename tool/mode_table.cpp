@@ -9,10 +9,11 @@
 namespace ov {
 namespace {
 
-constexpr std::array<ModeInfo, 9> kModes = {{
+constexpr std::array<ModeInfo, 10> kModes = {{
     {.id = ModeId::kUpdate,
      .synopsis = "[--dry-run] [--report] [OPTION VALUE]... [-rcfile PATH]",
      .summary = "check each pair against what the model permits, then save",
+     .shape = Shape::kPairs,
      .handler = ApplyPairsMode,
      .bReadsCapabilities = true,
      .bReadsSettings = true,
@@ -26,6 +27,7 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .word = "--show",
      .synopsis = "--show [-rcfile PATH]",
      .summary = "the current settings, permitted choices and ranges",
+     .shape = Shape::kRcFile,
      .handler = ShowMode,
      .bReadsCapabilities = true,
      .bReadsSettings = true,
@@ -34,6 +36,7 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .word = "--get",
      .synopsis = "--get OPTION|KEY [-rcfile PATH]",
      .summary = "the current value of one option (-md) or key (Media)",
+     .shape = Shape::kName,
      .handler = GetMode,
      .bReadsCapabilities = true,
      .bReadsSettings = true,
@@ -42,6 +45,7 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .word = "--json",
      .synopsis = "--json [-rcfile PATH]",
      .summary = "the model's options, settings and defaults as JSON",
+     .shape = Shape::kRcFile,
      .handler = JsonMode,
      .bReadsCapabilities = true,
      .bReadsSettings = true,
@@ -50,12 +54,14 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .word = "--choices",
      .synopsis = "--choices [OPTION|KEY]",
      .summary = "the options, or one option's accepted choices, one per line",
+     .shape = Shape::kOptionalName,
      .handler = ChoicesMode,
      .bReadsCapabilities = true},
     {.id = ModeId::kReset,
      .word = "--reset",
      .synopsis = "[--dry-run] [--report] --reset [OPTION|KEY]... [-rcfile PATH]",
      .summary = "the built-in defaults of the named options (all if none)",
+     .shape = Shape::kNames,
      .handler = ResetMode,
      .bReadsCapabilities = true,
      .bReadsSettings = true,
@@ -66,16 +72,28 @@ constexpr std::array<ModeInfo, 9> kModes = {{
      .synopsis = "--version",
      .summary = "the version",
      .handler = VersionMode},
+    // For the shell completion: what may stand in the last of the words,
+    // one per line. Not listed: people never type it.
+    {.id = ModeId::kComplete,
+     .word = "--complete",
+     .synopsis = "--complete [WORD]...",
+     .shape = Shape::kWords,
+     .handler = CompleteMode,
+     .bReadsCapabilities = true},
 }};
 
 constexpr std::array<FlagInfo, 3> kFlags = {{
-    {kDryRunFlag, "before an update or --reset: what it would change, unwritten"},
-    {kReportFlag, "before an update or --reset: what changed (or would), as JSON"},
-    {kHintsFlag, "before all else: the hints even off a terminal"},
+    {FlagId::kDryRun, "--dry-run", "before an update or --reset: what it would change, unwritten"},
+    {FlagId::kReport, "--report", "before an update or --reset: what changed (or would), as JSON"},
+    {FlagId::kHints, "--hints", "before all else: the hints even off a terminal", true},
 }};
 
 constexpr bool EveryModeOnce() {
     for (std::size_t i = 0; i < kModes.size(); ++i) {
+        if (kModes[i].handler == nullptr ||
+            (kModes[i].word.empty() && kModes[i].shape != Shape::kPairs && kModes[i].id != ModeId::kListing)) {
+            return false;
+        }
         for (std::size_t j = 0; j < i; ++j) {
             if (kModes[i].id == kModes[j].id || (!kModes[i].word.empty() && kModes[i].word == kModes[j].word)) {
                 return false;
@@ -84,7 +102,7 @@ constexpr bool EveryModeOnce() {
     }
     return true;
 }
-static_assert(EveryModeOnce(), "one row for each mode and each word");
+static_assert(EveryModeOnce(), "one row for each mode and each word, each with its handler");
 
 // "  WORD          summary", the summary from column 18.
 void AppendItem(std::string& out, std::string_view item, std::string_view summary) {
@@ -114,10 +132,17 @@ const ModeInfo* FindModeWord(std::string_view word) {
     return pMode == kModes.end() ? nullptr : pMode;
 }
 
+const FlagInfo* FindFlag(std::string_view word) {
+    const auto* pFlag =
+        std::find_if(kFlags.begin(), kFlags.end(), [&](const FlagInfo& flag) { return flag.word == word; });
+    return pFlag == kFlags.end() ? nullptr : pFlag;
+}
+
 std::string HelpText() {
     std::string out;
     for (const ModeInfo& mode : kModes) {
-        out += &mode == kModes.data() ? "usage: " : "       ";
+        if (mode.summary.empty()) continue;
+        out += out.empty() ? "usage: " : "       ";
         out += "ovprintconf_<model>";
         if (!mode.synopsis.empty()) (out += ' ') += mode.synopsis;
         out += '\n';
@@ -125,10 +150,10 @@ std::string HelpText() {
     out +=
         "\nViews and changes the stored print settings of one printer model; the\n"
         "model is the part of the program name after \"ovprintconf_\".\n\n";
-    AppendItem(out, "OPTION VALUE", kModes[0].summary);
+    AppendItem(out, "OPTION VALUE", ModeOf(ModeId::kUpdate).summary);
     AppendItem(out, "-rcfile PATH", "read and write PATH instead of the model's settings file");
     for (const ModeInfo& mode : kModes) {
-        if (!mode.word.empty()) AppendItem(out, mode.word, mode.summary);
+        if (!mode.word.empty() && !mode.summary.empty()) AppendItem(out, mode.word, mode.summary);
     }
     AppendItem(out, "(no arguments)", ModeOf(ModeId::kListing).summary);
     for (const FlagInfo& flag : kFlags) AppendItem(out, flag.word, flag.summary);

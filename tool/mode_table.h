@@ -1,7 +1,8 @@
-// The modes of the tool, in one table: the word that chooses each, its
-// synopsis and one-line summary, what it reads and changes, and its
-// handler. The command-line reader, the run, --help, the hints and the
-// bash completion's mode words all come from it.
+// The modes of the tool, in one table: for each, the word that chooses it,
+// its synopsis and summary, the shape of its arguments, the flags it takes,
+// what it reads and changes, and its handler. The command-line reader, the
+// run, --help, the hints and the shell completion all come from it: a new
+// mode is a row and a handler.
 #ifndef OVPRINTCONF_TOOL_MODE_TABLE_H
 #define OVPRINTCONF_TOOL_MODE_TABLE_H
 
@@ -9,9 +10,20 @@
 #include <string>
 #include <string_view>
 
-#include "tool/cmdline.h"
-
 namespace ov {
+
+enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset, kComplete };
+
+// What follows a mode's word on the command line.
+enum class Shape {
+    kNothing,       // nothing more
+    kPairs,         // OPTION VALUE pairs, "-rcfile PATH" among them
+    kRcFile,        // "-rcfile PATH" pairs only
+    kName,          // one OPTION|KEY, then "-rcfile PATH" pairs
+    kNames,         // OPTION|KEY names, "-rcfile PATH" anywhere among them
+    kOptionalName,  // one OPTION|KEY at most, and nothing else
+    kWords,         // any words
+};
 
 struct Run;
 
@@ -19,31 +31,35 @@ struct ModeInfo {
     ModeId id;
     std::string_view word = {};      // what chooses it first on the line; empty: no word
     std::string_view synopsis = {};  // what follows the program name
-    std::string_view summary;        // its line in --help
-    int (*handler)(const Run&);
+    std::string_view summary = {};   // its line in --help; empty: not listed there
+    Shape shape = Shape::kNothing;
+    int (*handler)(const Run&) = nullptr;
     bool bReadsCapabilities = false;  // the model's capability file
     bool bReadsSettings = false;      // and the settings file
-    // Locks, reads, changes and saves the settings file; may follow
-    // --dry-run, which shows the change unwritten.
+    // Locks, reads, changes and saves the settings file; takes the flags
+    // of a change (--dry-run, --report) before its word.
     bool bChanges = false;
     bool bTellsStored = false;  // says what the file holds where it is not the value in force
 };
 
-// A word that may stand before a mode, and changes how it runs.
+enum class FlagId { kHints, kDryRun, kReport };
+
+// A word that may stand before a mode's word, once, and changes how it
+// runs: --hints before everything else, the others before a change.
 struct FlagInfo {
+    FlagId id;
     std::string_view word;
     std::string_view summary;
+    bool bFirstOnly = false;  // only as the very first argument
 };
-
-inline constexpr std::string_view kDryRunFlag = "--dry-run";
-inline constexpr std::string_view kHintsFlag = "--hints";
-inline constexpr std::string_view kReportFlag = "--report";
 
 std::span<const ModeInfo> Modes();
 std::span<const FlagInfo> Flags();
 const ModeInfo& ModeOf(ModeId id);
 // The mode a word chooses, or null.
 const ModeInfo* FindModeWord(std::string_view word);
+// The flag a word is, or null.
+const FlagInfo* FindFlag(std::string_view word);
 
 // --help, rendered from the tables.
 std::string HelpText();

@@ -17,7 +17,7 @@ struct Run {
     const char* pszProgram;  // argument 0
     std::string rcPath;      // the settings file
     UniqueFd settings;       // the settings file as it was read
-    StoredValues stored;     // the stored text of every key (a dry run, --show, --get, --json)
+    StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)
 };
 
 int HelpMode(const Run& run);
@@ -30,6 +30,8 @@ int ChoicesMode(const Run& run);
 // The changes of an update and of --reset, made to the settings record.
 int ApplyPairsMode(const Run& run);
 int ResetMode(const Run& run);
+// What the shell may complete the last of the words with.
+int CompleteMode(const Run& run);
 
 // What a dry run would change: every key whose written value differs from
 // its stored text, or that the file would only be normalised.

@@ -41,7 +41,7 @@ int ReportBusy(const std::string& rcPath) {
     const std::string text = "Error: " + rcPath + " :settings file is locked by another run !!\n";
     (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
     HintBusy(rcPath);
-    return ERR_SETTINGS_BUSY;
+    return kExitSettingsBusy;
 }
 
 int ReportFileError(const std::string& path, int nErrno) {
@@ -102,11 +102,14 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
 }
 
 // Reads the settings of a run that changes them under the file's lock, from
-// the very file that was locked.
+// the very file that was locked; kSaveReplaced when the path names another
+// file by the time the lock is held.
 int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     switch (lock.Acquire(run.rcPath, budget)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(run.rcPath);
+    case SettingsLock::Result::kReplaced:
+        return kSaveReplaced;
     case SettingsLock::Result::kCannotOpen:
     case SettingsLock::Result::kCannotLock:
         return ReportFileError(run.rcPath, errno);
@@ -120,13 +123,13 @@ int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
 // Saves what was read from the file lock holds; kSaveReplaced when another
 // program replaced or changed that file meanwhile.
 int Save(const Run& run, const SettingsLock& lock) {
-    SaveFailure failure;
-    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &failure, &lock.Stat());
+    SaveError error;
+    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &error, &lock.Stat());
     if (nResult == 0 || nResult == kSaveReplaced) return nResult;
-    if (failure.bCreating) {
-        HintDirectoryNotWritable(failure.nErrno, DirectoryOf(run.rcPath));
+    if (error.bScratchFile) {
+        HintDirectoryNotWritable(error.nErrno, DirectoryOf(run.rcPath));
     } else {
-        HintFileError(failure.nErrno);
+        HintFileError(error.nErrno);
     }
     return nResult;
 }
@@ -150,34 +153,35 @@ void RestartFrom(const Start& start) {
     std::memcpy(g_RcInfo.szPrinter, start.szPrinter, sizeof start.szPrinter);
 }
 
-// Locks and reads the file, makes the mode's change and saves it. When a
-// program that takes no lock replaced or changed the file meanwhile, the run starts
-// over on the file that stands there now, so that the change it made is
-// kept; after kAttempts, or once the wait is spent, the file is busy.
-//
-// With --report, what it changed is told as JSON, decided under the lock
-// from the very bytes it read, so that two runs never both report one
-// change; bytes that would stay the same are not written at all.
+// Locks and reads the file, makes the mode's change and saves it; with
+// --report, tells what it changed as JSON, decided under the lock from the
+// very bytes it read, so that two runs never both report one change. Bytes
+// that would stay the same are not written at all. kSaveReplaced when
+// another program replaced or changed the file meanwhile.
+int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
+    SettingsLock lock;
+    if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
+    if (const int nResult = mode.handler(run)) return nResult;
+    if (!run.cmd.bReport) return Save(run, lock);
+    std::string before;
+    if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
+    const std::string after = FormatRcFile(&g_RcInfo);
+    const int nResult = before == after ? 0 : Save(run, lock);
+    if (nResult != 0) return nResult;
+    return WriteOutput(ReportText(g_RcInfo, run.rcPath, run.stored, before, after, false));
+}
+
+// The change, started over on the file that stands there now whenever a
+// program that takes no lock replaced or changed it under the run, so
+// that its change is kept. The only start-over loop; its one bound is the
+// lock wait: once that is spent, the file is busy.
 int Change(const ModeInfo& mode, Run& run) {
-    constexpr int kAttempts = 100;
     const Start start = StartOfChange();
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
-    for (int attempt = 1;; ++attempt) {
-        SettingsLock lock;
-        if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
-        if (const int nResult = mode.handler(run)) return nResult;
-        std::string before;
-        std::string after;
-        if (run.cmd.bReport) {
-            if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
-            after = FormatRcFile(&g_RcInfo);
-        }
-        const int nResult = run.cmd.bReport && before == after ? 0 : Save(run, lock);
-        if (nResult == 0 && run.cmd.bReport) {
-            return WriteOutput(ReportText(run.rcPath, run.stored, before, after, false));
-        }
+    for (;;) {
+        const int nResult = ChangeOnce(mode, run, budget);
         if (nResult != kSaveReplaced) return nResult;
-        if (attempt == kAttempts || !budget.Pause()) return ReportBusy(run.rcPath);
+        if (!budget.Pause()) return ReportBusy(run.rcPath);
         RestartFrom(start);
         run.stored = {};
     }
@@ -188,7 +192,7 @@ int ReportUnwritten(const Run& run) {
     if (!run.cmd.bReport) return ReportDryRun(run);
     std::string before;
     if (!ReadWholeFile(run.settings, &before)) return ReportFileError(run.rcPath, errno);
-    return WriteOutput(ReportText(run.rcPath, run.stored, before, FormatRcFile(&g_RcInfo), true));
+    return WriteOutput(ReportText(g_RcInfo, run.rcPath, run.stored, before, FormatRcFile(&g_RcInfo), true));
 }
 
 int ReportMisuse(const Run& run) {
@@ -225,16 +229,9 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     g_config = config;
     SetDriverRoot(config.pszDriverRoot);
     if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
-    // "--hints" before everything else: a program that shows the messages
-    // to a person asks for the terminal's hints. The rest is read as if it
-    // were not there.
-    if (argc >= 2 && argv[1] == kHintsFlag) {
-        ForceHints();
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
-    }
     const CommandLine cmd = ParseCommandLine(argc, argv);
+    // A program that shows the messages to a person asks for the hints.
+    if (cmd.bHints) ForceHints();
     Run run{cmd, argv[0], {}, {}, {}};
     return RunMode(ModeOf(cmd.mode), run);
 }

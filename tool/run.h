@@ -7,6 +7,11 @@
 
 namespace ov {
 
+// The exit status of a run that gave up waiting for the settings file:
+// another run kept it locked longer than a run waits. Above the module's
+// codes, for which ReportError writes nothing.
+inline constexpr int kExitSettingsBusy = 13;
+
 // Returns the exit status.
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
 

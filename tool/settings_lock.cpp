@@ -28,29 +28,27 @@ bool WaitBudget::Pause() {
 SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& budget) {
     for (;;) {
         m_fd = OpenRegularFd(path.c_str(), &m_stat);
-        if (!m_fd) {
-            // The file's owner holds a lease on it (F_SETLEASE): as busy as
-            // a lock, and given up at the same deadline.
-            if (errno != EWOULDBLOCK) return Result::kCannotOpen;
-            if (!budget.Pause()) return Result::kBusy;
-            continue;
-        }
-        for (;;) {
-            if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
-            // A file system without locking (some network and FUSE ones): a
-            // run there cannot exclude others, but the one-step save still
-            // keeps the file whole. Any other failure ends the run.
-            if (NoLockingHere(errno))
-                return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kUnlocked : Result::kCannotOpen;
-            if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
-            if (!budget.Pause()) return Result::kBusy;
-        }
-        if (NamesSameFile(m_stat, path)) {
-            // From here on, the save can tell whether anybody wrote to it.
-            return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kLocked : Result::kCannotOpen;
-        }
-        // Replaced while we waited; the new file may already be free.
+        if (m_fd) break;
+        // The file's owner holds a lease on it (F_SETLEASE): as busy as a
+        // lock, and given up at the same deadline.
+        if (errno != EWOULDBLOCK) return Result::kCannotOpen;
+        if (!budget.Pause()) return Result::kBusy;
     }
+    for (;;) {
+        if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
+        // A file system without locking (some network and FUSE ones): a run
+        // there cannot exclude others, but the one-step save still keeps the
+        // file whole. Any other failure ends the run.
+        if (NoLockingHere(errno)) {
+            return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kUnlocked : Result::kCannotOpen;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
+        if (!budget.Pause()) return Result::kBusy;
+    }
+    // Replaced while we waited: the caller starts over on the new file.
+    if (!NamesSameFile(m_stat, path)) return Result::kReplaced;
+    // From here on, the save can tell whether anybody wrote to it.
+    return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kLocked : Result::kCannotOpen;
 }
 
 }  // namespace ov

@@ -4,7 +4,7 @@
 // The lock is flock(2) on the settings file itself, taken before the file is
 // read and held until the run ends. The writer replaces the file by a
 // rename, so a run that waited may wake holding the lock of a file that no
-// longer stands at the path: it then starts again on the file that does.
+// longer stands at the path: it then starts over on the file that does.
 // Only those who can open the settings file can hold its lock, so nobody
 // else can delay a run; and since a reader needs no lock (the file changes
 // in one step), read-only runs never wait at all. A program that replaces
@@ -51,6 +51,7 @@ public:
     enum class Result {
         kLocked,      // held, and the path names the locked file
         kUnlocked,    // the file system has no locking: opened, nothing held
+        kReplaced,    // held, but the path names another file now: start over
         kBusy,        // another run held it (or a lease) for the whole wait
         kCannotOpen,  // not openable as a regular file (errno says why)
         kCannotLock,  // flock(2) failed for another reason than the wait

@@ -37,20 +37,20 @@ void AppendListingLine(std::string& out, std::string_view indent, std::size_t wi
     out += '\n';
 }
 
-bool IsNumerical(int i) { return GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER; }
+bool IsNumerical(const RcInfo& info, int i) { return GetParamType(i, &info) == PARAM_TYPE_NUMBER; }
 
 // The model lists follow the model the program serves, not the settings
 // file's header.
-Hidden HiddenHere() { return HiddenFor(g_RcInfo.szModel); }
+Hidden HiddenHere(const RcInfo& info) { return HiddenFor(info.szModel); }
 
-std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i) {
+std::optional<std::string_view> FileSaysOtherwise(const RcInfo& info, const StoredText& stored, int i) {
     ValueBuffer buf{};
-    return FileSaysOtherwise(stored, i, ValueText(i, buf));
+    return FileSaysOtherwise(stored, i, ValueText(info, i, buf));
 }
 
 // " (file: <text>)" when the file says otherwise.
-void AppendFileNote(std::string& out, const StoredValues& stored, int i) {
-    if (const auto text = FileSaysOtherwise(stored, i)) {
+void AppendFileNote(std::string& out, const RcInfo& info, const StoredText& stored, int i) {
+    if (const auto text = FileSaysOtherwise(info, stored, i)) {
         out += " (file: ";
         AppendSafe(out, *text);
         out += ')';
@@ -60,12 +60,13 @@ void AppendFileNote(std::string& out, const StoredValues& stored, int i) {
 // One option of --show on one line, as lpoptions -l: the permitted choices
 // with the current one marked (also when the model hides it), or the number
 // with its range; then what the file says, when that is not the value.
-void AppendShowLine(std::string& out, const StoredValues& stored, int i, const RcParam& param, Hidden hidden) {
+void AppendShowLine(std::string& out, const RcInfo& info, const StoredText& stored, int i, Hidden hidden) {
+    const RcParam& param = info.pParams[i];
     out += param.pszOption;
     out += '/';
     out += param.pszName;
     out += ':';
-    if (IsNumerical(i)) {
+    if (IsNumerical(info, i)) {
         out += ' ';
         AppendNumber(out, param.nValue);
         out += " (range ";
@@ -85,13 +86,13 @@ void AppendShowLine(std::string& out, const StoredValues& stored, int i, const R
             if (!bShown) out += "(hidden)";
         }
     }
-    AppendFileNote(out, stored, i);
+    AppendFileNote(out, info, stored, i);
     out += '\n';
 }
 
 // ,"stored":"<text>" when the file says otherwise than the value.
-void AppendJsonStored(std::string& out, const StoredValues& stored, int i) {
-    if (const auto text = FileSaysOtherwise(stored, i)) {
+void AppendJsonStored(std::string& out, const RcInfo& info, const StoredText& stored, int i) {
+    if (const auto text = FileSaysOtherwise(info, stored, i)) {
         out += R"(,"stored":)";
         AppendJsonString(out, *text);
     }
@@ -99,13 +100,14 @@ void AppendJsonStored(std::string& out, const StoredValues& stored, int i) {
 
 // The quotes of each string stand in the literals around it: half as many
 // appends as quoting each string on its own.
-void AppendJsonEntry(std::string& out, const StoredValues& stored, int i, const RcParam& param, Hidden hidden) {
+void AppendJsonEntry(std::string& out, const RcInfo& info, const StoredText& stored, int i, Hidden hidden) {
+    const RcParam& param = info.pParams[i];
     const RcParam& builtin = BuiltinParam(i);
     out += R"({"option":")"sv;
     out += param.pszOption;  // table strings need no escaping (paramtable.h)
     out += R"(","key":")"sv;
     out += param.pszName;
-    if (IsNumerical(i)) {
+    if (IsNumerical(info, i)) {
         out += R"(","kind":"number","value":)"sv;
         AppendNumber(out, param.nValue);
         out += R"(,"min":)"sv;
@@ -114,7 +116,7 @@ void AppendJsonEntry(std::string& out, const StoredValues& stored, int i, const 
         AppendNumber(out, param.nMax);
         out += R"(,"default":)"sv;
         AppendNumber(out, builtin.nValue);
-        AppendJsonStored(out, stored, i);
+        AppendJsonStored(out, info, stored, i);
         out += '}';
         return;
     }
@@ -124,24 +126,17 @@ void AppendJsonEntry(std::string& out, const StoredValues& stored, int i, const 
     out += '"';
     // A current value the model hides is still the value: say so.
     if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)"sv;
-    AppendJsonStored(out, stored, i);
+    AppendJsonStored(out, info, stored, i);
     out += R"(,"choices":[)"sv;
-    // The built-in choices' objects are formatted already, a comma before each.
-    const ChoiceTexts* pTexts = BuiltinChoiceTexts(param);
     bool bFirst = true;
     for (int j = 0; j < param.nCount; ++j) {
         if (!ShowsChoice(hidden, param, j)) continue;
-        const bool bPermitted = param.nEnable[j] == 1;
-        if (pTexts != nullptr) {
-            out += pTexts->JsonObject(j, bPermitted).substr(bFirst ? 1 : 0);
-        } else {
-            out += bFirst ? R"({"value":")"sv : R"(,{"value":")"sv;
-            AppendJsonText(out, param.ppszValue[j]);
-            out += R"(","display":")"sv;
-            AppendJsonText(out, param.ppszDisplay[j]);
-            out += bPermitted ? R"(","permitted":true})"sv : R"(","permitted":false})"sv;
-        }
+        out += bFirst ? R"({"value":")"sv : R"(,{"value":")"sv;
         bFirst = false;
+        AppendJsonText(out, param.ppszValue[j]);
+        out += R"(","display":")"sv;
+        AppendJsonText(out, param.ppszDisplay[j]);
+        out += param.nEnable[j] == 1 ? R"(","permitted":true})"sv : R"(","permitted":false})"sv;
     }
     out += R"(],"default":")"sv;
     out += builtin.ppszValue[builtin.nIndex];
@@ -175,9 +170,9 @@ int WriteOutput(std::string_view text, int nResult) {
 
 // The current setting of entry i as it is written to the settings file;
 // a number is formatted into buf, so nothing is allocated.
-std::string_view ValueText(int i, ValueBuffer& buf) {
-    const RcParam& param = g_RcInfo.pParams[i];
-    if (IsNumerical(i)) {
+std::string_view ValueText(const RcInfo& info, int i, ValueBuffer& buf) {
+    const RcParam& param = info.pParams[i];
+    if (IsNumerical(info, i)) {
         const auto result = std::to_chars(buf.data(), buf.data() + buf.size(), param.nValue);
         return {buf.data(), static_cast<std::size_t>(result.ptr - buf.data())};
     }
@@ -189,69 +184,67 @@ std::string_view ValueText(int i, ValueBuffer& buf) {
 // What the settings file says for entry i when it is not the value in
 // force (text that names no choice, a number the tool reads otherwise), or
 // nothing.
-std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i, std::string_view value) {
+std::optional<std::string_view> FileSaysOtherwise(const StoredText& stored, int i, std::string_view value) {
     const std::optional<std::string>& entry = stored.entries[static_cast<std::size_t>(i)];
     if (!entry.has_value() || *entry == value) return std::nullopt;
     return std::string_view(*entry);
 }
 
-std::string ShowText(const StoredValues& stored) {
-    const Hidden hidden = HiddenHere();
+std::string ShowText(const RcInfo& info, const StoredText& stored) {
+    const Hidden hidden = HiddenHere(info);
     std::string out;
     out.reserve(4096);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
-        if (ShowsEntry(hidden, param)) AppendShowLine(out, stored, i, param, hidden);
+        if (ShowsEntry(hidden, info.pParams[i])) AppendShowLine(out, info, stored, i, hidden);
     }
     return out;
 }
 
-std::string ChoicesText(int i) {
-    const Hidden hidden = HiddenHere();
+std::string ChoicesText(const RcInfo& info, int i) {
+    const Hidden hidden = HiddenHere(info);
     std::string out;
     if (i < 0) {
         for (int k = 0; k < RC_PARAM_COUNT; ++k) {
-            const RcParam& param = g_RcInfo.pParams[k];
+            const RcParam& param = info.pParams[k];
             if (ShowsEntry(hidden, param)) (out += param.pszOption) += '\n';
         }
         return out;
     }
     // What an update takes and the tool shows; a number has no choices.
-    const RcParam& param = g_RcInfo.pParams[i];
-    if (!ShowsEntry(hidden, param) || IsNumerical(i)) return out;
+    const RcParam& param = info.pParams[i];
+    if (!ShowsEntry(hidden, param) || IsNumerical(info, i)) return out;
     for (int j = 0; j < param.nCount; ++j) {
         if (param.nEnable[j] == 1 && ShowsChoice(hidden, param, j)) (out += param.ppszValue[j]) += '\n';
     }
     return out;
 }
 
-std::string JsonText(std::string_view rcPath, const StoredValues& stored) {
-    const Hidden hidden = HiddenHere();
+std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredText& stored) {
+    const Hidden hidden = HiddenHere(info);
     std::string out;
     out.reserve(16384);  // the document of the built-in table is about 11 KB
     out += R"({"printer":)"sv;
-    AppendJsonString(out, g_RcInfo.szPrinter);
+    AppendJsonString(out, info.szPrinter);
     out += R"(,"model":)"sv;
-    AppendJsonString(out, g_RcInfo.szModel);
+    AppendJsonString(out, info.szModel);
     out += R"(,"capability_file":)"sv;
-    AppendJsonString(out, FuncFilePath(g_RcInfo.szModel));
+    AppendJsonString(out, FuncFilePath(info.szModel));
     out += R"(,"settings_file":)"sv;
     AppendJsonString(out, rcPath);
     out += R"(,"options":[)"sv;
     bool bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
-        if (!ShowsEntry(hidden, param)) continue;
+        if (!ShowsEntry(hidden, info.pParams[i])) continue;
         if (!bFirst) out += ',';
         bFirst = false;
-        AppendJsonEntry(out, stored, i, param, hidden);
+        AppendJsonEntry(out, info, stored, i, hidden);
     }
     // The options the model hides, by name only: a program that takes keys
     // passes the tool their options, and the tool refuses them as it does.
     out += R"(],"hidden_options":[)"sv;
     bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
+        const RcParam& param = info.pParams[i];
         if (ShowsEntry(hidden, param)) continue;
         out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
         bFirst = false;
@@ -264,18 +257,18 @@ std::string JsonText(std::string_view rcPath, const StoredValues& stored) {
     return out;
 }
 
-std::string ChangesText(const StoredValues& stored) {
+std::string ChangesText(const RcInfo& info, const StoredText& stored) {
     std::string out;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
+        const RcParam& param = info.pParams[i];
         if (i == kResolutionIndex) AppendChange(out, kResolutionKey, stored.resolution, ResolutionLineValue(param));
         ValueBuffer buf{};
-        AppendChange(out, param.pszName, stored.entries[static_cast<std::size_t>(i)], ValueText(i, buf));
+        AppendChange(out, param.pszName, stored.entries[static_cast<std::size_t>(i)], ValueText(info, i, buf));
     }
     return out;
 }
 
-std::string ReportText(std::string_view rcPath, const StoredValues& stored, std::string_view before,
+std::string ReportText(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
                        std::string_view after, bool bDryRun) {
     std::string out;
     out.reserve(before.size() + after.size() + 1024);
@@ -286,9 +279,9 @@ std::string ReportText(std::string_view rcPath, const StoredValues& stored, std:
     out += R"(,"changes":[)"sv;
     bool bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
+        const RcParam& param = info.pParams[i];
         ValueBuffer buf{};
-        const std::string_view written = ValueText(i, buf);
+        const std::string_view written = ValueText(info, i, buf);
         const std::optional<std::string>& entry = stored.entries[static_cast<std::size_t>(i)];
         if (entry.has_value() && *entry == written) continue;
         out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
@@ -347,15 +340,9 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
             out += "   numerical value\n";
             continue;
         }
-        // The built-in choices' lines are formatted already.
-        const ov::ChoiceTexts* pTexts = ov::BuiltinChoiceTexts(param);
         for (int j = 0; j < param.nCount; ++j) {
-            if (!ov::ShowsChoice(hidden, param, j)) continue;
-            if (pTexts != nullptr) {
-                out += pTexts->ListingLine(j);
-            } else {
+            if (ov::ShowsChoice(hidden, param, j))
                 ov::AppendListingLine(out, "   ", 9, param.ppszValue[j], param.ppszDisplay[j]);
-            }
         }
     }
     out += " -rcfile \n The rc file full path\n";

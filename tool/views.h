@@ -27,23 +27,23 @@ int WriteOutput(std::string_view text, int nResult = 0);
 // The current setting of entry i as it is written to the settings file; a
 // number is formatted into buf, so nothing is allocated.
 using ValueBuffer = std::array<char, 16>;
-std::string_view ValueText(int i, ValueBuffer& buf);
+std::string_view ValueText(const RcInfo& info, int i, ValueBuffer& buf);
 
 // What the settings file says for entry i when it is not the value in force
 // (text that names no choice, a number the tool reads otherwise), or
 // nothing.
-std::optional<std::string_view> FileSaysOtherwise(const StoredValues& stored, int i, std::string_view value);
+std::optional<std::string_view> FileSaysOtherwise(const StoredText& stored, int i, std::string_view value);
 
 // --show: one line per option the model shows, the current choice marked.
-std::string ShowText(const StoredValues& stored);
+std::string ShowText(const RcInfo& info, const StoredText& stored);
 // --choices: the options the model shows (i < 0), or the choices entry i
 // accepts and the model shows; one per line.
-std::string ChoicesText(int i);
+std::string ChoicesText(const RcInfo& info, int i);
 // --json: the model, its files and every option it shows.
-std::string JsonText(std::string_view rcPath, const StoredValues& stored);
+std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredText& stored);
 // A dry run: "Key: old -> new" for every key whose written value differs
 // from its stored text; empty when none does.
-std::string ChangesText(const StoredValues& stored);
+std::string ChangesText(const RcInfo& info, const StoredText& stored);
 // A dry run that changes no setting but would rewrite the file.
 std::string NormalisedOnlyText(std::string_view rcPath);
 
@@ -51,7 +51,7 @@ std::string NormalisedOnlyText(std::string_view rcPath);
 // do): whether the file's bytes changed, each setting whose written text
 // differs from what the file said (null where it said nothing), and the
 // file's text before and after.
-std::string ReportText(std::string_view rcPath, const StoredValues& stored, std::string_view before,
+std::string ReportText(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
                        std::string_view after, bool bDryRun);
 
 }  // namespace ov
