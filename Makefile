@@ -4,7 +4,7 @@
 #   make test      build everything and run every test
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
 #   make package   the Debian package with dpkg-buildpackage, checked by lintian
-#   make check     tests under ASan+UBSan+LSan, clang-tidy, cppcheck, clang-format, shellcheck
+#   make check     tests under ASan+UBSan+LSan, no warning from g++ or clang, clang-tidy, cppcheck, clang-format, shellcheck
 #   make format    clang-format the sources in place
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
 #   make bench     measure against /bin/true and git; BENCH_WRITE=1 also writes bench/results.md
@@ -24,7 +24,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
-.PHONY: all configure build test demo ansible-demo install package check sanitize tidy cppcheck format format-check shellcheck fuzz bench clean
+.PHONY: all configure build test demo ansible-demo install package check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -88,13 +88,20 @@ package:
 
 check:
 	@$(PREREQS) test check
-	@$(MAKE) --no-print-directory sanitize tidy cppcheck format-check shellcheck
+	@$(MAKE) --no-print-directory sanitize warnings-clang tidy cppcheck format-check shellcheck
 
+# Both compilers build everything, tests included, with warnings as errors:
+# g++ in the sanitizer tree, clang in a tree of its own.
 sanitize:
-	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON
+	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON -DOVPRINTCONF_WERROR=ON
 	$(CMAKE) --build $(BUILD)-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+warnings-clang:
+	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-clang -DOVPRINTCONF_WERROR=ON -DOVPRINTCONF_STATIC=OFF
+	$(CMAKE) --build $(BUILD)-clang -j $(JOBS)
+	@echo "clang: no warning"
 
 tidy: build
 	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) -header-filter='$(SOURCE_REGEX)/' \
@@ -132,11 +139,23 @@ fuzz:
 	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+# The scratch driver tree both bench builds use, on a tmpfs where there is one.
+BENCH_WORK ?= $(if $(wildcard /dev/shm),/dev/shm/ovprintconf-bench,$(CURDIR)/$(BUILD)-bench/work)
+# The binary the package ships, as debian/rules builds it: the distribution's
+# flags (dpkg-buildflags, hardening=+all) and dynamic linking.
+BENCH_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 bench:
 	@$(PREREQS) build bench
-	$(CMAKE) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_BENCH=ON -DOVPRINTCONF_TESTS=OFF
+	$(CMAKE) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_BENCH=ON -DOVPRINTCONF_TESTS=OFF \
+		-DOVPRINTCONF_BENCH_WORK=$(BENCH_WORK)
 	$(CMAKE) --build $(BUILD)-bench -j $(JOBS)
-	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json $(if $(BENCH_WRITE),--write bench/results.md)
+	$(CMAKE) -S . -B $(BUILD)-bench-packaged -DCMAKE_BUILD_TYPE=None -DOVPRINTCONF_TESTS=OFF -DOVPRINTCONF_STATIC=OFF \
+		-DOVPRINTCONF_DRIVER_ROOT=$(BENCH_WORK)/opt/orvane \
+		-DCMAKE_CXX_FLAGS="$$($(BENCH_FLAGS) CXXFLAGS) $$($(BENCH_FLAGS) CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(BENCH_FLAGS) LDFLAGS)"
+	$(CMAKE) --build $(BUILD)-bench-packaged --target ovprintconf -j $(JOBS)
+	python3 bench/run_bench.py --config $(BUILD)-bench/bench/bench.json --packaged $(abspath $(BUILD)-bench-packaged)/ovprintconf \
+		$(if $(BENCH_WRITE),--write bench/results.md)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-deb
+	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-bench-packaged $(BUILD)-deb

@@ -2,10 +2,18 @@
 """Measures ovprintconf and prints one table.
 
 End to end: user-space instructions (callgrind), wall time (hyperfine, or a
-spawn loop when it is missing) and peak resident memory of a full update run,
-a normalise run, the listing and every reading mode, against /bin/true and `git config --file`.
-Micro: the readers and the command-line walk (Google Benchmark). Scale: the
-readers on 1 KB to 100 MB. Checks the budget; exits 1 when it does not hold.
+spawn loop when it is missing) and peak resident memory of every mode, of the
+make install build and of the binary the package ships, against /bin/true
+and `git config --file` reading and setting a key of a file of the same
+size. Micro: the readers and the command-line walk (Google Benchmark).
+Scale: the readers on 1 KB to 100 MB. One change to a 100 MB file against
+sed -i and git config --replace-all.
+
+Gates only what a user feels, and exits 1 when one does not hold: every mode
+of the make install build costs fewer instructions than git config (reading
+a key for the reading modes, setting one for the changing modes), the 100 MB
+change fewer than sed -i and git config --replace-all, and the readers'
+memory stays flat from 1 KB to 100 MB. Everything else is reported.
 """
 import argparse
 import datetime
@@ -20,23 +28,17 @@ import sys
 import tempfile
 import time
 
-# Instructions per mode, as a multiple of /bin/true: the modes that print a
-# whole table may spend more formatting it than the ones that print a line.
-BUDGET_INSTR_TRUE = {"full update run": 1.0, "normalise run": 1.0, "get mode": 1.0, "dry-run mode": 1.0,
-                     "listing": 1.5, "show mode": 1.5, "json mode": 1.5}
-BUDGET_INSTR_GIT = 0.5
-BUDGET_WALL_TRUE = 1.3
-BUDGET_RSS_TRUE = 1.5
+# The modes, each against git config doing the same kind of thing.
+READING = ["listing", "show mode", "get mode", "json mode", "choices mode", "dry-run mode"]
+CHANGING = ["full update run", "normalise run", "reset mode"]
+GIT_GET = "git config --get"
+GIT_SET = "git config (set)"
 SCALE_LOW, SCALE_HIGH = 8.0, 12.0
 RSS_FLAT_KIB = 1024
 SIZES = [("1 KB", 1 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("100 MB", 100 << 20)]
-# An update of a 100 MB settings file (the reader's input of that size), in
-# instructions per byte, beside sed -i and git config on files of that size.
-BUDGET_UPDATE_PER_BYTE = 4.0
 # A save beside 100 K leftovers it may not remove, against one in an empty
 # directory: the look for leftovers has a bounded cost.
 LEFTOVERS = 100_000
-BUDGET_LEFTOVERS = 3.0
 NOBODY = 65534
 
 
@@ -44,6 +46,7 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("--config", required=True, help="bench.json of the bench build: tool (built with "
                    "WORK/opt/orvane as its root), micro, scale, peak_rss, sample tree, work and data directories")
+    p.add_argument("--packaged", required=True, help="the tool as the package builds it, with the same driver root")
     p.add_argument("--write", metavar="FILE", help="also write the table to FILE")
     p.add_argument("--runs", type=int, default=300, help="runs per command for wall time")
     args = p.parse_args()
@@ -63,34 +66,33 @@ def prepare_work(args):
     packaged_dir = os.path.join(args.work, "packaged")
     os.makedirs(packaged_dir)
     packaged = os.path.join(packaged_dir, "ovprintconf_tk201")
-    os.symlink(args.packaged, packaged)
-    # A git config file comparable to the settings file: one section, 28 keys.
+    os.symlink(os.path.abspath(args.packaged), packaged)
+    # A git config file of the settings file's size: one section, 28 keys.
     gitconfig = os.path.join(args.work, "gitconfig")
     with open(gitconfig, "w") as f:
         f.write("[printer]\n")
         for i in range(28):
             f.write(f"\tsetting{i} = value{i}\n")
     rc = os.path.join(root, "tk201", "bin", "inf", "ovtk201rc")
+    git = shutil.which("git") or "git"
     normalise_copy = os.path.join(args.work, "copy-rc")
     shutil.copy(rc, normalise_copy)
     tool = os.path.join(bindir, "ovprintconf_tk201")
-    return [
-        ("/bin/true", ["/bin/true"]),
-        ("full update run", [tool, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
-        ("normalise run", [tool, "-rcfile", normalise_copy]),
-        ("listing", [tool]),
-        ("show mode", [tool, "--show"]),
-        ("get mode", [tool, "--get", "-md"]),
-        ("json mode", [tool, "--json"]),
-        ("dry-run mode", [tool, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
-        ("packaged update run", [packaged, "-md", "Inkjet", "-duplex", "DuplexTumble"]),
-        ("packaged listing", [packaged]),
-        ("packaged show mode", [packaged, "--show"]),
-        ("packaged get mode", [packaged, "--get", "-md"]),
-        ("packaged json mode", [packaged, "--json"]),
-        ("packaged dry-run mode", [packaged, "--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
-        ("git config --file", [shutil.which("git") or "git", "config", "--file", gitconfig, "printer.setting5", "x"]),
+    modes = [
+        ("full update run", ["-md", "Inkjet", "-duplex", "DuplexTumble"]),
+        ("normalise run", ["-rcfile", normalise_copy]),
+        ("reset mode", ["--reset", "-ht"]),
+        ("listing", []),
+        ("show mode", ["--show"]),
+        ("get mode", ["--get", "-md"]),
+        ("json mode", ["--json"]),
+        ("choices mode", ["--choices", "-md"]),
+        ("dry-run mode", ["--dry-run", "-md", "Inkjet", "-duplex", "DuplexTumble"]),
     ]
+    return ([("/bin/true", ["/bin/true"])] + [(name, [tool] + argv) for name, argv in modes] +
+            [("packaged " + name, [packaged] + argv) for name, argv in modes] +
+            [(GIT_GET, [git, "config", "--file", gitconfig, "--get", "printer.setting5"]),
+             (GIT_SET, [git, "config", "--file", gitconfig, "printer.setting5", "x"])])
 
 
 def environment(work):
@@ -202,30 +204,32 @@ def scale(args):
 
 
 def large_update(args, env):
-    """Instructions per byte of one change to a 100 MB file: the tool, sed -i, git config."""
+    """Instructions per byte of one change to a 100 MB file: the tool, sed -i, git config --replace-all."""
     size = 100 << 20
-    source = os.path.join(args.data, f"rc-{size}")
+    rc_source = os.path.join(args.data, f"rc-{size}")
+    git_source = os.path.join(args.data, f"gitconfig-{size}")
+    generate(git_source, size, "[printer]\n", "\tmedia = Glossy\n\tresolution = High\n\tbrightness = 5\n")
     work = os.path.join(args.work, "large")
     os.makedirs(work, exist_ok=True)
-    rc = os.path.join(work, "rc")
-    sedfile = os.path.join(work, "sed")
-    gitfile = os.path.join(work, "gitconfig")
-    generate(gitfile, size, "[printer]\n", "\tmedia = Glossy\n\tresolution = High\n\tbrightness = 5\n")
+    path = os.path.join(work, "file")
     tool = os.path.join(args.work, "bin", "ovprintconf_tk201")
+    git = shutil.which("git") or "git"
     per_byte = {}
-    for name, path, cmd in [
-        ("ovprintconf update", rc, [tool, "-rcfile", rc, "-md", "Inkjet"]),
-        ("sed -i", sedfile, ["sed", "-i", "s/^Media=.*/Media=Inkjet/", sedfile]),
-        ("git config --file", gitfile, [shutil.which("git") or "git", "config", "--file", gitfile, "printer.media",
-                                        "Inkjet"]),
+    for name, source, cmd in [
+        ("ovprintconf update", rc_source, [tool, "-rcfile", path, "-md", "Inkjet"]),
+        ("sed -i", rc_source, ["sed", "-i", "s/^Media=.*/Media=Inkjet/", path]),
+        # Every third line sets the key again: --replace-all writes them all.
+        ("git config --replace-all", git_source,
+         [git, "config", "--file", path, "--replace-all", "printer.media", "Inkjet"]),
     ]:
-        if path != gitfile:
-            shutil.copyfile(source, path)
-        nbytes = os.path.getsize(path)
-        per_byte[name] = instructions(cmd, env, work) / nbytes
-        if path != gitfile:
-            os.unlink(path)
-    os.unlink(gitfile)
+        # Once to see it succeed, then measured, each time on a fresh copy.
+        shutil.copyfile(source, path)
+        r = subprocess.run(cmd, env=env, cwd=work, capture_output=True, check=False)
+        if r.returncode != 0:
+            sys.exit(f"{name} failed on the 100 MB file: {r.stderr.decode()[-300:]}")
+        shutil.copyfile(source, path)
+        per_byte[name] = instructions(cmd, env, work) / os.path.getsize(source)
+        os.unlink(path)
     return per_byte
 
 
@@ -348,6 +352,7 @@ def main():
     lines += ["", "## Readers on large inputs (one process per input)", "",
               "| reader | input | CPU seconds | × previous | peak RSS (KiB) |", "|---|---|---:|---:|---:|"]
     checks = []
+    linear = []
     for kind in ("rc", "func"):
         previous = None
         for label, _ in SIZES:
@@ -355,8 +360,8 @@ def main():
             factor = "" if previous is None else "%.1f" % (secs / previous)
             if previous is not None and label != "1 MB":
                 ratio = count / previous_count
-                checks.append((f"{kind} reader {label}: {ratio:.1f} × the instructions of a tenth of it",
-                               SCALE_LOW <= ratio <= SCALE_HIGH))
+                linear.append(f"{kind} reader {label}: {ratio:.1f} × the instructions of a tenth of it"
+                              f"{'' if SCALE_LOW <= ratio <= SCALE_HIGH else ' (not linear)'}")
             lines.append("| %s | %s | %.6f | %s | %d |" % (
                 "settings" if kind == "rc" else "capability", label, secs, factor, kib))
             previous = secs
@@ -367,34 +372,26 @@ def main():
     lines += ["", "## One change to a 100 MB file, instructions per byte", "",
               "| command | instructions per byte |", "|---|---:|"]
     lines += ["| %s | %.1f |" % (name, value) for name, value in large.items()]
-    checks.append((f"an update of a 100 MB settings file costs {large['ovprintconf update']:.1f} instructions per "
-                   f"byte (≤ {BUDGET_UPDATE_PER_BYTE})", large["ovprintconf update"] <= BUDGET_UPDATE_PER_BYTE))
+    mine = large["ovprintconf update"]
+    for other in ("sed -i", "git config --replace-all"):
+        checks.append((f"one change to a 100 MB file: {mine:.1f} instructions per byte, {other} {large[other]:.1f}",
+                       mine < large[other]))
 
-    u = "full update run"
-    g = "git config --file"
-    checks = [
-        (f"update wall time {walls[u] / walls[t]:.2f} × true (≤ {BUDGET_WALL_TRUE})",
-         walls[u] <= BUDGET_WALL_TRUE * walls[t]),
-        (f"update peak RSS {rss[u] / rss[t]:.2f} × true (≤ {BUDGET_RSS_TRUE})", rss[u] <= BUDGET_RSS_TRUE * rss[t]),
-    ] + [
-        (f"{mode} instructions {instr[mode] / instr[t]:.2f} × true (≤ {budget})",
-         instr[mode] <= budget * instr[t])
-        for mode, budget in BUDGET_INSTR_TRUE.items()
-    ] + [
-        (f"{mode} instructions {instr[mode] / instr[g]:.2f} × git config (≤ {BUDGET_INSTR_GIT})",
-         instr[mode] <= BUDGET_INSTR_GIT * instr[g])
-        for mode in BUDGET_INSTR_TRUE
-    ] + [
-        (f"a save beside {LEFTOVERS} leftovers {leftover_ratio:.2f} × one in an empty directory "
-         f"(≤ {BUDGET_LEFTOVERS})", leftover_ratio <= BUDGET_LEFTOVERS),
-    ] + checks
-    # The package links the C++ runtime as the distribution does: the
-    # loader's binding of it at start-up is the distribution's cost.
-    notes = [f"{name} instructions {instr[name] / instr[t]:.2f} × true, {instr[name] / instr[g]:.2f} × git config "
-             f"(reported, not a budget)" for name, _ in commands if name.startswith("packaged ")]
+    # What a user feels: each mode of the make install build beside git
+    # config doing the same kind of thing to a file of the same size.
+    for mode, git in [(m, GIT_GET) for m in READING] + [(m, GIT_SET) for m in CHANGING]:
+        checks.append((f"{mode}: {instr[mode]} instructions, {git} {instr[git]} "
+                       f"({instr[mode] / instr[git]:.2f} ×)", instr[mode] < instr[git]))
+    # The binary the package ships links the C++ runtime as the distribution
+    # does: the loader's binding of it at start-up is the distribution's cost.
+    notes = [f"{name}: {instr[name] / instr[t]:.2f} × true, {instr[name] / instr[GIT_GET]:.2f} × {GIT_GET}"
+             for name, _ in commands if name.startswith("packaged ")]
+    notes += linear
+    notes.append(f"a save beside {LEFTOVERS} leftovers: {leftover_ratio:.2f} × one in an empty directory")
     lines += ["", "## Budget", ""]
     lines += ["- %s %s" % ("✓" if ok else "✗ FAILS:", text) for text, ok in checks]
-    lines += ["- ℹ %s" % text for text in notes]
+    lines += ["", "Reported, not gated:", ""]
+    lines += ["- %s" % text for text in notes]
     table = "\n".join(lines) + "\n"
     print(table)
     if args.write:

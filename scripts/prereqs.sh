@@ -13,7 +13,7 @@ for target in "$@"; do
                      debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git) ;;
+    bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git dpkg-dev) ;;
     package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkgconf bash-completion libgtest-dev
                         nlohmann-json3-dev lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;

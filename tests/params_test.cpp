@@ -10,7 +10,6 @@
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
 #include "tests/support/test_support.h"
-#include "tool/run.h"
 
 namespace {
 
@@ -23,63 +22,26 @@ protected:
 
 constexpr int kMedia = 0, kPaperSource = 5, kDuplex = 16, kBrightness = 21;
 
-TEST_F(Table, EntriesKeysOptionsDefaultsAndPermissions) {
-    struct Row {
-        const char* key;
-        const char* option;
-        int count;
-        const char* defaultValue;  // null for a numerical entry
-        bool prePermitted;
-    };
-    const Row rows[27] = {
-        {"Media", "-md", 14, "PlainDuplex", false},
-        {"BResolution", "-reso", 9, "PlainNormal", false},
-        {"BiDirPrint", "-bidir", 2, "ON", false},
-        {"PaperType", "-pt", 42, "A3", false},
-        {"PaperThick", "-thick", 3, "Regular", false},
-        {"PaperSource", "-feed", 4, "AutoSelect", false},
-        {"ColorOrMono", "-corm", 2, "Mono", false},
-        {"ColorMatch", "-cm", 3, "Natural", false},
-        {"JpegPrinting", "-jpeg", 3, "Recommended", false},
-        {"HalfTone", "-ht", 2, "Diffusion", false},
-        {"ColorEnhance", "-ce", 2, "OFF", false},
-        {"SlowDrying", "-sd", 2, "OFF", false},
-        {"OVVertLineAlignOther", "-vlother", 2, "OFF", false},
-        {"OVVertLineAlignA4Letter", "-vla4letter", 2, "OFF", false},
-        {"OVVertLineAlignA3B4Ledger", "-vla3b4ledger", 2, "OFF", false},
-        {"OVMirror", "-mirro", 2, "OFF", false},
-        {"Duplex", "-duplex", 3, "None", true},
-        {"OVDuplexMode", "-duplexmode", 3, "Normal", true},
-        {"OVReduceSmudgeDx", "-gdx", 3, "OFF", true},
-        {"OVReduceSmudgeSx", "-gsx", 3, "OFF", true},
-        {"OVReduceSmudgeGP", "-ggp", 2, "OFF", false},
-        {"Brightness", "-brit", 0, nullptr, false},
-        {"Contrast", "-cont", 0, nullptr, false},
-        {"RedKey", "-red", 0, nullptr, false},
-        {"GreenKey", "-green", 0, nullptr, false},
-        {"BlueKey", "-blue", 0, nullptr, false},
-        {"Log", "-log", 2, "OFF", false},
-    };
-    ASSERT_EQ(g_RcInfo.nParamCount, 27);
-    for (int i = 0; i < 27; ++i) {
-        SCOPED_TRACE(rows[i].key);
+// The entries' names, choices and defaults are held by the golden listing
+// and the default file; here, what every entry of the record starts with.
+TEST_F(Table, EveryEntryStartsWithItsDefaultAndNoBounds) {
+    ASSERT_EQ(g_RcInfo.nParamCount, RC_PARAM_COUNT);
+    std::vector<std::string> prePermitted;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& p = Entry(i);
-        EXPECT_STREQ(p.pszName, rows[i].key);
-        EXPECT_STREQ(p.pszOption, rows[i].option);
-        EXPECT_EQ(p.nCount, rows[i].count);
-        EXPECT_EQ(GetParamValueByName(rows[i].key, &g_RcInfo) == nullptr, rows[i].defaultValue == nullptr);
-        if (rows[i].defaultValue != nullptr) {
-            EXPECT_STREQ(p.ppszValue[p.nIndex], rows[i].defaultValue);
-        }
-        for (int j = 0; j < RC_MAX_CHOICES; ++j) EXPECT_EQ(p.nEnable[j], j < p.nCount && rows[i].prePermitted);
+        SCOPED_TRACE(p.pszName);
+        EXPECT_EQ(p.nCount == 0, GetParamType(i, &g_RcInfo) == PARAM_TYPE_NUMBER);
+        EXPECT_EQ(p.nIndex < 0, p.nCount == 0);  // a selection has its default choice
+        EXPECT_EQ(p.ppszValue == nullptr, p.nCount == 0);
         EXPECT_EQ(p.nMin, 0);
         EXPECT_EQ(p.nMax, 0);
         EXPECT_EQ(p.nValue, 0);
-        if (p.nCount == 0) {
-            EXPECT_EQ(p.nIndex, -1);
-            EXPECT_EQ(p.ppszValue, nullptr);
-        }
+        // Every choice permitted before the capability file is read, or none.
+        for (int j = 0; j < RC_MAX_CHOICES; ++j) EXPECT_EQ(p.nEnable[j], j < p.nCount ? p.nEnable[0] : 0) << j;
+        if (p.nCount > 0 && p.nEnable[0] == 1) prePermitted.emplace_back(p.pszName);
     }
+    EXPECT_EQ(prePermitted,
+              (std::vector<std::string>{"Duplex", "OVDuplexMode", "OVReduceSmudgeDx", "OVReduceSmudgeSx"}));
     EXPECT_EQ(g_RcInfo.nBaseConstraints, 2);
     EXPECT_EQ(g_RcInfo.nConstraints, 2);
 }
@@ -258,21 +220,6 @@ TEST_F(Table, SetNumericalParamReadsLikeStrtolAndNarrows) {
 
 TEST(TableDeath, MissingRecordIsAProgrammingError) {
     EXPECT_DEATH(GetParamType(0, nullptr), "assertion failed: pRcInfo != nullptr");
-}
-
-}  // namespace
-
-namespace {
-
-// A process started with no arguments at all (not even a program name)
-// cannot be made with execve on Linux, which supplies an empty name: call
-// the run directly.
-TEST(Run, WithoutAnyArgumentReportsAnInvalidOption) {
-    char* argv[] = {nullptr};
-    int status = 0;
-    const std::string err = ovtest::CaptureStderr([&] { status = ov::RunOvPrintConf(0, argv); });
-    EXPECT_EQ(status, ERR_INVALID_OPTION);
-    EXPECT_EQ(err, "Error: invalid option !!\n");
 }
 
 }  // namespace

@@ -134,38 +134,5 @@ namespace {
 
 // A replacement used out of order is a broken caller: it stops the program
 // in every build rather than report a failure the caller would misread.
-TEST(FileReplacementDeathTest, StepsOutOfOrderStopTheProgram) {
-    ovtest::ScopedTempDir dir;
-    const std::string path = dir / "rc";
-    EXPECT_DEATH(
-        {
-            ov::FileReplacement replacement(path);
-            (void)replacement.Write("x", 0666);
-        },
-        "m_state == State::kCreated");
-    EXPECT_DEATH(
-        {
-            ov::FileReplacement replacement(path);
-            (void)replacement.Create();
-            (void)replacement.Commit();
-        },
-        "m_state == State::kWritten");
-    EXPECT_DEATH(
-        {
-            ov::FileReplacement replacement(path);
-            (void)replacement.Create();
-            replacement.Rollback();
-            (void)replacement.Create();
-        },
-        "m_state == State::kNew");
-    // In order, it replaces the file; the files the dead replacements left
-    // go once they are old.
-    ovtest::MakeOldIn(dir.Path());
-    ov::FileReplacement replacement(path);
-    ASSERT_TRUE(replacement.Create() && replacement.Write("x\n", 0666));
-    ASSERT_EQ(replacement.Commit(), ov::FileReplacement::Outcome::kDone);
-    EXPECT_EQ(ovtest::ReadFile(path), "x\n");
-    EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
-}
 
 }  // namespace

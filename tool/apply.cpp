@@ -21,19 +21,6 @@ unsigned ErrorCodeOf(int nSetterResult) {
     }
 }
 
-int WalkCommandPairs(int argc, char* const* argv, RcInfo* pRcInfo, Refusal* pRefusal) {
-    OV_ASSERT(argv != nullptr && pRcInfo != nullptr && pRefusal != nullptr);
-    return ForEachCommandPair(
-        argc, argv, [](const char*) {},
-        [&](const char* pszOption, const char* pszValue) {
-            const int nIndex = FindParamByOption(pszOption);
-            const int nResult = SetEntry(nIndex, pszValue, pRcInfo, 1);
-            DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nResult);
-            if (nResult != SET_OK) *pRefusal = {nResult, nIndex, pszOption, pszValue};
-            return nResult;
-        });
-}
-
 int ReportRefusal(const Refusal& refusal) {
     std::string subject(refusal.pszOption);
     if (refusal.pszValue != nullptr) (subject += ' ') += refusal.pszValue;
@@ -70,8 +57,19 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
 
 }  // namespace ov
 
-int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo) {
+int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* pRefusal) {
+    OV_ASSERT(argv != nullptr && pRcInfo != nullptr);
     ov::Refusal refusal;
-    if (ov::WalkCommandPairs(argc, argv, pRcInfo, &refusal) == SET_OK) return 0;
+    const int nResult = ov::ForEachCommandPair(
+        argc, argv, [](const char*) {},
+        [&](const char* pszOption, const char* pszValue) {
+            const int nIndex = FindParamByOption(pszOption);
+            const int nSet = ov::SetEntry(nIndex, pszValue, pRcInfo, 1);
+            DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
+            if (nSet != SET_OK) refusal = {nSet, nIndex, pszOption, pszValue};
+            return nSet;
+        });
+    if (nResult == SET_OK) return 0;
+    if (pRefusal != nullptr) *pRefusal = refusal;
     return ov::ReportRefusal(refusal);
 }

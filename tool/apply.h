@@ -8,10 +8,6 @@
 
 #include "src_header/ovfiletool.h"
 
-// Applies the option/value pairs of the command line (argv[0], then the
-// pairs) with checks on. Returns 0, or the error code it has reported.
-int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo);
-
 namespace ov {
 
 // The first pair the walk refused, or the first name --reset does not
@@ -22,10 +18,6 @@ struct Refusal {
     const char* pszOption = nullptr;  // or the name
     const char* pszValue = nullptr;   // none for a name
 };
-
-// The walk of ApplyCommandParameters without its report: SET_OK, or the
-// setter result of the first refused pair, described in *pRefusal.
-int WalkCommandPairs(int argc, char* const* argv, RcInfo* pRcInfo, Refusal* pRefusal);
 
 // The error code of a setter result: 2, 11 or 12.
 unsigned ErrorCodeOf(int nSetterResult);
@@ -43,5 +35,11 @@ int FindParamByName(std::string_view name);
 int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal);
 
 }  // namespace ov
+
+// Applies the option/value pairs of the command line (argv[0], then the
+// pairs) with checks on, up to the first it refuses. Returns 0, or the
+// error code it has reported; *pRefusal, when given, says which pair and
+// why.
+int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* pRefusal = nullptr);
 
 #endif  // OVPRINTCONF_TOOL_APPLY_H

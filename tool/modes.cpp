@@ -32,43 +32,42 @@ int HelpMode(const Run& /*run*/) { return WriteOutput(HelpText()); }
 
 int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kToolVersion) + '\n'); }
 
-int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &g_RcInfo); }
+int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &run.info); }
 
-int ShowMode(const Run& run) { return WriteOutput(ShowText(g_RcInfo, run.stored)); }
+int ShowMode(const Run& run) { return WriteOutput(ShowText(run.info, run.stored)); }
 
 int GetMode(const Run& run) {
     const std::string_view name = run.cmd.names.front();
     const int i = FindParamByName(name);
     if (i < 0) return ReportUnknownName(name);
     ValueBuffer buf{};
-    const std::string_view value = ValueText(g_RcInfo, i, buf);
+    const std::string_view value = ValueText(run.info, i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run.stored, i, value)) HintFileSaysOtherwise(*stored, value);
     return nResult;
 }
 
 int ChoicesMode(const Run& run) {
-    if (run.cmd.names.empty()) return WriteOutput(ChoicesText(g_RcInfo, -1));
+    if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.info, -1));
     const std::string_view name = run.cmd.names.front();
     const int i = FindParamByName(name);
     if (i < 0) return ReportUnknownName(name);
-    return WriteOutput(ChoicesText(g_RcInfo, i));
+    return WriteOutput(ChoicesText(run.info, i));
 }
 
-int JsonMode(const Run& run) { return WriteOutput(JsonText(g_RcInfo, run.rcPath, run.stored)); }
+int JsonMode(const Run& run) { return WriteOutput(JsonText(run.info, run.rcPath, run.stored)); }
 
 int ApplyPairsMode(const Run& run) {
     Refusal refusal;
-    const std::vector<char*>& pairs = run.cmd.pairs;
-    if (WalkCommandPairs(static_cast<int>(pairs.size()), pairs.data(), &g_RcInfo, &refusal) == SET_OK) return 0;
-    const int nCode = ReportRefusal(refusal);
-    HintRefusal(refusal, g_RcInfo.szModel);
+    std::vector<char*> pairs = run.cmd.pairs;
+    const int nCode = ApplyCommandParameters(static_cast<int>(pairs.size()), pairs.data(), &run.info, &refusal);
+    if (nCode != 0) HintRefusal(refusal, run.info.szModel);
     return nCode;
 }
 
 int ResetMode(const Run& run) {
     Refusal refusal;
-    if (ResetToDefaults(run.cmd.names, &g_RcInfo, &refusal) == SET_OK) return 0;
+    if (ResetToDefaults(run.cmd.names, &run.info, &refusal) == SET_OK) return 0;
     const int nCode = ReportRefusal(refusal);
     HintUnknownName(refusal.pszOption, true);
     return nCode;
@@ -77,12 +76,12 @@ int ResetMode(const Run& run) {
 namespace {
 
 // The options the model shows, and with bKeys their keys too.
-void AppendNames(std::string& out, bool bKeys) {
-    out += ChoicesText(g_RcInfo, -1);
+void AppendNames(const RcInfo& info, std::string& out, bool bKeys) {
+    out += ChoicesText(info, -1);
     if (!bKeys) return;
-    const Hidden hidden = HiddenFor(g_RcInfo.szModel);
+    const Hidden hidden = HiddenFor(info.szModel);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        if (ShowsEntry(hidden, g_RcInfo.pParams[i])) (out += g_RcInfo.pParams[i].pszName) += '\n';
+        if (ShowsEntry(hidden, info.pParams[i])) (out += info.pParams[i].pszName) += '\n';
     }
 }
 
@@ -107,32 +106,32 @@ bool IsPathAt(Shape shape, std::size_t nAt) {
 
 // What may stand at position nAt of the arguments after a mode's word
 // (prev: the word before it), by the mode's shape. "<PATH>": a file name.
-std::string CompleteArgument(Shape shape, std::size_t nAt, std::string_view prev) {
+std::string CompleteArgument(const RcInfo& info, Shape shape, std::size_t nAt, std::string_view prev) {
     if (prev == kRcFileOption && IsPathAt(shape, nAt)) return "<PATH>\n";
     std::string out;
     const std::string rcFile = std::string(kRcFileOption) + '\n';
     switch (shape) {
     case Shape::kPairs:
         if (nAt % 2 == 0) {
-            AppendNames(out, false);
+            AppendNames(info, out, false);
             out += rcFile;
         } else if (const int i = FindParamByOption(std::string(prev).c_str()); i >= 0) {
-            out += ChoicesText(g_RcInfo, i);
+            out += ChoicesText(info, i);
         }
         break;
     case Shape::kRcFile:
         if (nAt % 2 == 0) out += rcFile;
         break;
     case Shape::kName:
-        if (nAt == 0) AppendNames(out, true);
+        if (nAt == 0) AppendNames(info, out, true);
         if (nAt % 2 == 1) out += rcFile;
         break;
     case Shape::kNames:
-        AppendNames(out, true);
+        AppendNames(info, out, true);
         out += rcFile;
         break;
     case Shape::kOptionalName:
-        if (nAt == 0) AppendNames(out, false);
+        if (nAt == 0) AppendNames(info, out, false);
         break;
     case Shape::kWords:
     case Shape::kNothing:
@@ -174,7 +173,7 @@ int CompleteMode(const Run& run) {
                 (out += mode.word) += '\n';
             }
         }
-        return WriteOutput(out + CompleteArgument(Shape::kPairs, 0, {}));
+        return WriteOutput(out + CompleteArgument(run.info, Shape::kPairs, 0, {}));
     }
     const ModeInfo* pMode = FindModeWord(words[nAt]);
     Shape shape = Shape::kPairs;
@@ -182,13 +181,13 @@ int CompleteMode(const Run& run) {
         shape = pMode->shape;
         ++nAt;
     }
-    return WriteOutput(CompleteArgument(shape, nLast - nAt, nLast > 0 ? words[nLast - 1] : std::string_view()));
+    return WriteOutput(CompleteArgument(run.info, shape, nLast - nAt, nLast > 0 ? words[nLast - 1] : std::string_view()));
 }
 
 int ReportDryRun(const Run& run) {
-    const std::string changes = ChangesText(g_RcInfo, run.stored);
+    const std::string changes = ChangesText(run.info, run.stored);
     if (!changes.empty()) return WriteOutput(changes);
-    switch (CompareWithFile(run.settings, FormatRcFile(&g_RcInfo))) {
+    switch (CompareWithFile(run.settings, FormatRcFile(&run.info))) {
     case Comparison::kSame:
         return 0;
     case Comparison::kDifferent:

@@ -15,6 +15,7 @@ namespace ov {
 struct Run {
     const CommandLine& cmd;
     const char* pszProgram;  // argument 0
+    RcInfo& info;            // the settings record the run reads and changes
     std::string rcPath;      // the settings file
     UniqueFd settings;       // the settings file as it was read
     StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)

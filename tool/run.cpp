@@ -51,7 +51,7 @@ int ReportFileError(const std::string& path, int nErrno) {
 }
 
 // The model from the program's file name, into szModel and szPrinter.
-int TakeModelFromProgramName(const char* pszProgram) {
+int TakeModelFromProgramName(const char* pszProgram, RcInfo& info) {
     // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
     // must not lend the printer name its text.
     std::string_view program(pszProgram);
@@ -66,22 +66,22 @@ int TakeModelFromProgramName(const char* pszProgram) {
     // could read back.
     const std::string_view printer = program.substr(nMarker + kMarker.size());
     if (printer.size() >= RC_NAME_SIZE) return Report(ERR_MODEL_UNSUPPORTED, std::string(printer).c_str());
-    printer.copy(g_RcInfo.szModel, printer.size());
-    g_RcInfo.szModel[printer.size()] = '\0';
-    std::memcpy(g_RcInfo.szPrinter, g_RcInfo.szModel, sizeof g_RcInfo.szPrinter);
+    printer.copy(info.szModel, printer.size());
+    info.szModel[printer.size()] = '\0';
+    std::memcpy(info.szPrinter, info.szModel, sizeof info.szPrinter);
     return 0;
 }
 
-int LoadCapabilities() {
-    const std::string path = FuncFilePath(g_RcInfo.szPrinter);
-    const int nResult = LoadFuncFile(path.c_str(), &g_RcInfo);
+int LoadCapabilities(RcInfo& info) {
+    const std::string path = FuncFilePath(info.szPrinter);
+    const int nResult = LoadFuncFile(path.c_str(), &info);
     if (nResult == 0 || !HintsWanted()) return nResult;
     // Why, for a person: a model that is not installed, or the system's
     // reason, found by looking again.
     struct stat st {};
-    const std::string dir = std::string(DriverRoot()) + '/' + g_RcInfo.szModel;
+    const std::string dir = std::string(DriverRoot()) + '/' + info.szModel;
     if (::stat(dir.c_str(), &st) != 0) {
-        HintUnknownModel(g_RcInfo.szModel, DriverRoot());
+        HintUnknownModel(info.szModel, DriverRoot());
     } else {
         const UniqueFd fd = OpenRegularFd(path.c_str());
         HintFileError(fd ? EIO : errno);
@@ -98,7 +98,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
         if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
         return ReportFileError(run.rcPath, errno);
     }
-    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &g_RcInfo, bNoteStored ? &run.stored : nullptr);
+    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &run.info, bNoteStored ? &run.stored : nullptr);
 }
 
 // Reads the settings of a run that changes them under the file's lock, from
@@ -117,14 +117,14 @@ int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     case SettingsLock::Result::kUnlocked:
         break;
     }
-    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &g_RcInfo, run.cmd.bReport ? &run.stored : nullptr);
+    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &run.info, run.cmd.bReport ? &run.stored : nullptr);
 }
 
 // Saves what was read from the file lock holds; kSaveReplaced when another
 // program replaced or changed that file meanwhile.
 int Save(const Run& run, const SettingsLock& lock) {
     SaveError error;
-    const int nResult = SaveRcFile(run.rcPath.c_str(), &g_RcInfo, &error, &lock.Stat());
+    const int nResult = SaveRcFile(run.rcPath.c_str(), &run.info, &error, &lock.Stat());
     if (nResult == 0 || nResult == kSaveReplaced) return nResult;
     if (error.bScratchFile) {
         HintDirectoryNotWritable(error.nErrno, DirectoryOf(run.rcPath));
@@ -141,16 +141,16 @@ struct Start {
     char szPrinter[RC_NAME_SIZE];
 };
 
-Start StartOfChange() {
+Start StartOfChange(const RcInfo& info) {
     Start start{};
-    std::copy_n(g_RcInfo.pParams, RC_PARAM_COUNT, start.params.begin());
-    std::memcpy(start.szPrinter, g_RcInfo.szPrinter, sizeof start.szPrinter);
+    std::copy_n(info.pParams, RC_PARAM_COUNT, start.params.begin());
+    std::memcpy(start.szPrinter, info.szPrinter, sizeof start.szPrinter);
     return start;
 }
 
-void RestartFrom(const Start& start) {
-    std::copy(start.params.begin(), start.params.end(), g_RcInfo.pParams);
-    std::memcpy(g_RcInfo.szPrinter, start.szPrinter, sizeof start.szPrinter);
+void RestartFrom(const Start& start, RcInfo& info) {
+    std::copy(start.params.begin(), start.params.end(), info.pParams);
+    std::memcpy(info.szPrinter, start.szPrinter, sizeof start.szPrinter);
 }
 
 // Locks and reads the file, makes the mode's change and saves it; with
@@ -165,10 +165,10 @@ int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
     if (!run.cmd.bReport) return Save(run, lock);
     std::string before;
     if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
-    const std::string after = FormatRcFile(&g_RcInfo);
+    const std::string after = FormatRcFile(&run.info);
     const int nResult = before == after ? 0 : Save(run, lock);
     if (nResult != 0) return nResult;
-    return WriteOutput(ReportText(g_RcInfo, run.rcPath, run.stored, before, after, false));
+    return WriteOutput(ReportText(run.info, run.rcPath, run.stored, before, after, false));
 }
 
 // The change, started over on the file that stands there now whenever a
@@ -176,13 +176,13 @@ int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
 // that its change is kept. The only start-over loop; its one bound is the
 // lock wait: once that is spent, the file is busy.
 int Change(const ModeInfo& mode, Run& run) {
-    const Start start = StartOfChange();
+    const Start start = StartOfChange(run.info);
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
     for (;;) {
         const int nResult = ChangeOnce(mode, run, budget);
         if (nResult != kSaveReplaced) return nResult;
         if (!budget.Pause()) return ReportBusy(run.rcPath);
-        RestartFrom(start);
+        RestartFrom(start, run.info);
         run.stored = {};
     }
 }
@@ -192,7 +192,7 @@ int ReportUnwritten(const Run& run) {
     if (!run.cmd.bReport) return ReportDryRun(run);
     std::string before;
     if (!ReadWholeFile(run.settings, &before)) return ReportFileError(run.rcPath, errno);
-    return WriteOutput(ReportText(g_RcInfo, run.rcPath, run.stored, before, FormatRcFile(&g_RcInfo), true));
+    return WriteOutput(ReportText(run.info, run.rcPath, run.stored, before, FormatRcFile(&run.info), true));
 }
 
 int ReportMisuse(const Run& run) {
@@ -208,10 +208,10 @@ int ReportMisuse(const Run& run) {
 int RunMode(const ModeInfo& mode, Run& run) {
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
     if (!mode.bReadsCapabilities) return bMisused ? ReportMisuse(run) : mode.handler(run);
-    if (const int nResult = TakeModelFromProgramName(run.pszProgram)) return nResult;
-    if (const int nResult = LoadCapabilities()) return nResult;
+    if (const int nResult = TakeModelFromProgramName(run.pszProgram, run.info)) return nResult;
+    if (const int nResult = LoadCapabilities(run.info)) return nResult;
     if (!mode.bReadsSettings) return bMisused ? ReportMisuse(run) : mode.handler(run);
-    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(g_RcInfo.szPrinter));
+    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.info.szPrinter));
 
     // Only a run that will change the file takes the lock; everything else
     // reads the file as the driver's other programs do, since it is
@@ -232,7 +232,7 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     const CommandLine cmd = ParseCommandLine(argc, argv);
     // A program that shows the messages to a person asks for the hints.
     if (cmd.bHints) ForceHints();
-    Run run{cmd, argv[0], {}, {}, {}};
+    Run run{cmd, argv[0], g_RcInfo, {}, {}, {}};
     return RunMode(ModeOf(cmd.mode), run);
 }
 
