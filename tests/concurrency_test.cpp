@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,11 +105,13 @@ bool RenamedIntoPlace(const std::string& log, const std::string& rc) {
 enum class Tracing { kNone, kRenames, kRenamesWithoutLocking };
 
 // What a writer process records, in memory shared with the test, of its
-// last run that ended 0.
+// last run that ended 0; record 0 also tells the writers when another
+// program that takes no lock has stopped replacing the file.
 struct WriterRecord {
     std::atomic<int> lastOkRun{-1};
     std::atomic<std::int64_t> lastOkStart{0};  // steady clock, in nanoseconds
     std::atomic<int> busy{0};                  // runs that ended 13
+    std::atomic<std::int64_t> editorDone{0};   // when the editor's last replacement ended; 0: not yet
 };
 
 std::int64_t SteadyNow() {
@@ -140,6 +143,9 @@ struct WriterOptions {
     Tracing tracing = Tracing::kNone;
     bool busyAllowed = false;                 // a run may end 13, with the busy message
     const SharedRecords* pRecords = nullptr;  // where each writer records its last run that ended 0
+    // With records: the writers go on past their runs until the editor is
+    // done, and then make two more, so that some change follows the editor's.
+    bool bOutlastEditor = false;
 };
 
 // The value owner sets in its run number run.
@@ -165,7 +171,13 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
             if (options.tracing == Tracing::kRenamesWithoutLocking)
                 prefix.insert(prefix.end(), {"-e", "inject=flock:error=ENOLCK"});
             std::string failures;
-            for (int run = 0; run < runs; ++run) {
+            int runsAfterEditor = 0;
+            const auto goOn = [&](int run) {
+                if (!options.bOutlastEditor) return run < runs;
+                if ((*options.pRecords)[0].editorDone != 0) ++runsAfterEditor;
+                return run < runs || runsAfterEditor <= 2;
+            };
+            for (int run = 0; goOn(run); ++run) {
                 const std::int64_t start = SteadyNow();
                 const RunResult r =
                     model.Run({owner.option, ValueOfRun(owner, run)}, {.prefix = prefix, .inChild = options.inChild});
@@ -267,7 +279,8 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
     const std::vector<Owner> owners = Owners(16);
     const SharedRecords records(owners.size());
     const std::vector<pid_t> writers =
-        StartWriters(model, owners, 50, {.tracing = Tracing::kRenames, .busyAllowed = true, .pRecords = &records});
+        StartWriters(model, owners, 50,
+                     {.tracing = Tracing::kRenames, .busyAllowed = true, .pRecords = &records, .bOutlastEditor = true});
     const std::string edited = model.Dir() + "/editor-copy";
     const pid_t editor = ::fork();
     ASSERT_GE(editor, 0);
@@ -277,6 +290,7 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
             (void)::rename(edited.c_str(), model.RcPath().c_str());
             ::usleep(1000);
         }
+        records[0].editorDone = SteadyNow();
         _exit(0);
     }
     std::vector<pid_t> all = writers;
@@ -287,15 +301,15 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
     EXPECT_EQ(poll.statuses, std::vector<int>(all.size(), 0)) << Failures(model);
     EXPECT_FALSE(ovtest::Exists(edited));
 
-    // The editor's last replacement ended before the last look at it; a
-    // writer whose last successful run started after that kept its change.
-    // One that ran before may have been overwritten by a later replacement.
+    // A writer whose last successful run started after the editor's last
+    // replacement kept its change; one that ran before may have been
+    // overwritten by a later replacement. Each writer made two runs after it.
     const std::string text = model.ReadRc();
     EXPECT_TRUE(ovtest::IsNormalisedRc(text, model.Name())) << text;
     int checked = 0;
     for (std::size_t k = 0; k < owners.size(); ++k) {
         const int run = records[k].lastOkRun;
-        if (run < 0 || records[k].lastOkStart <= poll.ended[owners.size()]) continue;
+        if (run < 0 || records[k].lastOkStart <= records[0].editorDone) continue;
         ++checked;
         const std::string line = "\n" + owners[k].key + "=" + ValueOfRun(owners[k], run) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
@@ -397,6 +411,16 @@ TEST_F(Locking, WriterKilledHoldingTheLockDoesNotHoldUpTheNext) {
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
 }
 
+// Whether process pid has a descriptor open on the file of inode ino.
+bool HasOpen(pid_t pid, ino_t ino) {
+    std::error_code error;  // none while the process has not started, or has ended
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_ino == ino) return true;
+    }
+    return false;
+}
+
 TEST_F(Locking, RunWaitsForItsTurn) {
     // The tool as installed, which waits 10 seconds: ample for this test
     // on a loaded machine. The sample tk201 permits Inkjet.
@@ -408,14 +432,13 @@ TEST_F(Locking, RunWaitsForItsTurn) {
         ready();
         for (;;) ::pause();  // held until the holder is killed
     });
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(ovtest::Run(program, {"-md", "Inkjet", "-rcfile", rc}).status);
-    ::usleep(300000);
+    const pid_t pid = ovtest::Spawn({program, "-md", "Inkjet", "-rcfile", rc});
+    // It has the file open while the holder has its lock: it is waiting,
+    // and has not changed the file.
+    ASSERT_TRUE(Eventually([&] { return HasOpen(pid, ovtest::InodeOf(rc)); }));
     int status = 0;
-    // Still running, with the lock held: it waits (a busy machine only makes
-    // this more certain).
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
     holder.reset();  // the holder goes, and the lock with it
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

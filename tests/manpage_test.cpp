@@ -14,6 +14,7 @@
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
 #include "tool/cmdline.h"
+#include "tool/mode_table.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,31 @@ TEST(ManPage, EveryModeHeadingStandsOnOneLine) {
         EXPECT_NE(r.out.find("\n       " + std::string(word)), std::string::npos) << word;
     }
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+}
+
+// The SYNOPSIS is the table's: a line for each mode --help lists, as
+// --help writes it.
+TEST(ManPage, SynopsisIsTheTablesUsage) {
+    if (!ovtest::Exists("/usr/bin/man")) GTEST_SKIP() << "man missing";
+    const ovtest::RunResult r = ovtest::Run(
+        "/bin/sh", {"-c", "MANWIDTH=200 man -P cat -l \"$0\"", std::string(OV_BINARY_DIR) + "/man/ovprintconf.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t nStart = r.out.find("\nSYNOPSIS\n");
+    const std::size_t nEnd = r.out.find("\nDESCRIPTION\n");
+    ASSERT_TRUE(nStart != std::string::npos && nEnd != std::string::npos);
+    std::vector<std::string> page;
+    std::istringstream synopsis(r.out.substr(nStart + 10, nEnd - nStart - 10));
+    for (std::string line; std::getline(synopsis, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos) page.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+    std::vector<std::string> help;
+    std::istringstream usage(ov::HelpText());
+    for (std::string line; std::getline(usage, line) && !line.empty();) {
+        line = line.substr(line.find("ovprintconf_"));
+        line.replace(line.find("<model>"), 7, "model");
+        help.push_back(line);
+    }
+    EXPECT_EQ(page, help);
 }
 
 }  // namespace

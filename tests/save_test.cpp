@@ -91,24 +91,44 @@ protected:
     ScratchModel model;
 };
 
+// The process strace started (its only child), or 0 while there is none.
+pid_t TraceeOf(pid_t tracer) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    pid_t pid = 0;
+    return children >> pid ? pid : 0;
+}
+
+// Whether process pid is stopped (by a signal, or as a tracee).
+bool IsStopped(pid_t pid) {
+    const std::string stat =
+        ovtest::Exists("/proc/" + std::to_string(pid)) ? ReadFile("/proc/" + std::to_string(pid) + "/stat") : "";
+    const std::size_t nEnd = stat.rfind(')');
+    return nEnd != std::string::npos && nEnd + 2 < stat.size() && (stat[nEnd + 2] == 'T' || stat[nEnd + 2] == 't');
+}
+
 TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndKeepBothChanges) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-    // Neither run can lock. One is held up in its sync, the other in its
-    // write, so that both read the same file and their saves overlap.
+    // Neither run can lock. A reads the file and is stopped at the sync of
+    // its new file; B reads the same file, saves and ends; then A goes on.
     const std::string logA = model.Scratch() / "a.log";
     const std::string logB = model.Scratch() / "b.log";
-    const pid_t a = ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:delay_enter=1000000:when=1"}, {"-md", "Glossy"}));
-    ::usleep(300000);
-    const pid_t b = ovtest::Spawn(Unlocked(logB, {"-e", "inject=write:delay_enter=2000000"}, {"-cont", "3"}));
-    const ovtest::PollResult poll = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {a, b});
-    RecordProperty("looks", poll.looks);  // how often the reader looked, for the record
-    EXPECT_EQ(poll.bad, 0) << "of " << poll.looks << " looks";
-    EXPECT_EQ(poll.statuses, (std::vector<int>{0, 0}));
-
-    // Whichever renamed second found the path no longer naming the file it
-    // read, and started over on the other's: neither change is lost.
-    ASSERT_GT(RenameTime(logA, model.RcPath()), 0);
+    const pid_t a =
+        ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:signal=SIGSTOP:when=1"}, {"-md", "Glossy"}), true);
+    pid_t tracee = 0;
+    ASSERT_TRUE(Eventually([&] { return (tracee = TraceeOf(a)) != 0 && IsStopped(tracee); }));
+    const pid_t b = ovtest::Spawn(Unlocked(logB, {}, {"-cont", "3"}));
+    const ovtest::PollResult whileB = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {b});
+    EXPECT_EQ(whileB.statuses, std::vector<int>{0});
     ASSERT_GT(RenameTime(logB, model.RcPath()), 0);
+    ASSERT_EQ(::kill(tracee, SIGCONT), 0);
+    const ovtest::PollResult whileA = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {a});
+    RecordProperty("looks", whileB.looks + whileA.looks);  // how often the reader looked, for the record
+    EXPECT_EQ(whileB.bad + whileA.bad, 0) << "of " << whileB.looks + whileA.looks << " looks";
+    EXPECT_EQ(whileA.statuses, std::vector<int>{0});
+
+    // A found the path no longer naming the file it read, and started over
+    // on B's: neither change is lost.
+    ASSERT_GT(RenameTime(logA, model.RcPath()), RenameTime(logB, model.RcPath()));
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy", "Contrast=3"}));
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
 }

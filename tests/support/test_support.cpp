@@ -350,7 +350,7 @@ std::string ReadUnlocked(const std::string& path) {
     return text;
 }
 
-pid_t Spawn(const std::vector<std::string>& words) {
+pid_t Spawn(const std::vector<std::string>& words, bool bOwnGroup) {
     std::vector<std::string> copy = words;
     std::vector<char*> argv;
     for (std::string& w : copy) argv.push_back(w.data());
@@ -358,6 +358,7 @@ pid_t Spawn(const std::vector<std::string>& words) {
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
+        if (bOwnGroup) (void)::setpgid(0, 0);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);

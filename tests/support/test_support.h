@@ -138,8 +138,11 @@ bool IsNormalisedRc(const std::string& text, const std::string& printer);
 std::string ReadUnlocked(const std::string& path);
 
 // Starts words[0] with the rest as arguments, its output discarded; the
-// caller waits for it.
-pid_t Spawn(const std::vector<std::string>& words);
+// caller waits for it. With bOwnGroup, in a process group of its own: a
+// process the test stops must not share a group with processes that end
+// meanwhile, or the kernel hangs the group up (an orphaned process group
+// with a stopped member gets SIGHUP when a member ends).
+pid_t Spawn(const std::vector<std::string>& words, bool bOwnGroup = false);
 // Waits for pid: its exit status, or 128 + signal when killed.
 int WaitFor(pid_t pid);
 
