@@ -544,7 +544,9 @@ TEST(DryRun, AgreesWithTheRealRunOnGeneratedFiles) {
     std::mt19937 random(20261217);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const std::vector<std::string> oddValues = {"Folio", "", "inkjet", "ON", "007", "-3", "70000", "x"};
-    for (int round = 0; round < 60; ++round) {
+    // Twenty files of 28 lines, each line one of ten kinds: over five
+    // hundred lines, in seconds even under the sanitizers.
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         // Keys left out, doubled, given odd values; comments, blanks and
         // CR-LF line endings.

@@ -1,0 +1,30 @@
+// The hints on their own: what a person is told after a refusal or a
+// misplaced word, once hints are wanted.
+#include "tool/hints.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "src_header/paramtable.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(Hints, SayWhereAMisplacedWordGoes) {
+    ov::ForceHints();
+    const std::pair<std::pair<const char*, bool>, std::string> cases[] = {
+        {{"--hints", false}, "hint: put --hints first\n"},
+        {{"--dry-run", true}, "hint: put --dry-run first\n"},
+        {{"--report", false}, "hint: --report goes only with a change: an update or --reset\n"},
+        {{"-MD", false}, "hint: did you mean -md?\n"},
+        {{"media", false}, "hint: did you mean -md?\n"},
+    };
+    for (const auto& [call, said] : cases) {
+        const std::string err = ovtest::CaptureStderr([&] { ov::HintUnknownName(call.first, call.second); });
+        EXPECT_EQ(err, said) << call.first;
+    }
+}
+
+}  // namespace
