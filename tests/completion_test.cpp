@@ -62,7 +62,7 @@ using Words = std::vector<std::string>;
 TEST(Completion, OffersOptionsAndPermittedValues) {
     if (!ovtest::Exists("/usr/share/bash-completion/bash_completion")) GTEST_SKIP() << "bash-completion missing";
     const Words options = Offers("ovprintconf_tk201 ");
-    EXPECT_EQ(options.size(), 38u);  // 27 options, -rcfile, seven modes, --dry-run, --report and --hints
+    EXPECT_EQ(options.size(), 27 + 1 + ov::ModeWords().size());  // the options, -rcfile, the modes and flags
     EXPECT_NE(std::find(options.begin(), options.end(), "-rcfile"), options.end());
     EXPECT_EQ(Offers("ovprintconf_tk201 -md Inkjet -du"), (Words{"-duplex", "-duplexmode"}));
     EXPECT_EQ(Offers("ovprintconf_tk201 -feed "), (Words{"AutoSelect", "MPTray", "Tray1"}));

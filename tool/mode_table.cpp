@@ -1,7 +1,7 @@
 #include "tool/mode_table.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "src_header/ovassert.h"
 #include "tool/modes.h"
@@ -9,7 +9,7 @@
 namespace ov {
 namespace {
 
-constexpr std::array<ModeInfo, 10> kModes = {{
+constexpr ModeInfo kModes[] = {
     {.id = ModeId::kUpdate,
      .synopsis = "[--dry-run] [--report] [OPTION VALUE]... [-rcfile PATH]",
      .summary = "check each pair against what the model permits, then save",
@@ -80,16 +80,16 @@ constexpr std::array<ModeInfo, 10> kModes = {{
      .shape = Shape::kWords,
      .handler = CompleteMode,
      .bReadsCapabilities = true},
-}};
+};
 
-constexpr std::array<FlagInfo, 3> kFlags = {{
+constexpr FlagInfo kFlags[] = {
     {FlagId::kDryRun, "--dry-run", "before an update or --reset: what it would change, unwritten"},
     {FlagId::kReport, "--report", "before an update or --reset: what changed (or would), as JSON"},
     {FlagId::kHints, "--hints", "before all else: the hints even off a terminal", true},
-}};
+};
 
 constexpr bool EveryModeOnce() {
-    for (std::size_t i = 0; i < kModes.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(kModes); ++i) {
         if (kModes[i].handler == nullptr ||
             (kModes[i].word.empty() && kModes[i].shape != Shape::kPairs && kModes[i].id != ModeId::kListing)) {
             return false;
@@ -120,22 +120,20 @@ std::span<const ModeInfo> Modes() { return kModes; }
 std::span<const FlagInfo> Flags() { return kFlags; }
 
 const ModeInfo& ModeOf(ModeId id) {
-    const auto* pMode = std::find_if(kModes.begin(), kModes.end(), [&](const ModeInfo& mode) { return mode.id == id; });
-    OV_ASSERT(pMode != kModes.end());
+    const auto* pMode = std::ranges::find(kModes, id, &ModeInfo::id);
+    OV_ASSERT(pMode != std::end(kModes));
     return *pMode;
 }
 
 const ModeInfo* FindModeWord(std::string_view word) {
     if (word.empty()) return nullptr;
-    const auto* pMode =
-        std::find_if(kModes.begin(), kModes.end(), [&](const ModeInfo& mode) { return mode.word == word; });
-    return pMode == kModes.end() ? nullptr : pMode;
+    const auto* pMode = std::ranges::find(kModes, word, &ModeInfo::word);
+    return pMode == std::end(kModes) ? nullptr : pMode;
 }
 
 const FlagInfo* FindFlag(std::string_view word) {
-    const auto* pFlag =
-        std::find_if(kFlags.begin(), kFlags.end(), [&](const FlagInfo& flag) { return flag.word == word; });
-    return pFlag == kFlags.end() ? nullptr : pFlag;
+    const auto* pFlag = std::ranges::find(kFlags, word, &FlagInfo::word);
+    return pFlag == std::end(kFlags) ? nullptr : pFlag;
 }
 
 std::string HelpText() {
