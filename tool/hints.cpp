@@ -229,14 +229,14 @@ void HintUnknownName(std::string_view name, bool bModeChanges) {
 void HintMisuse(const CommandLine& cmd, std::string_view program) {
     if (!HintsWanted()) return;
     const Misuse& misuse = cmd.misuse;
-    const ModeId mode = cmd.mode;
+    const ModeInfo& mode = ModeOf(cmd.mode);
     const std::string usage = "usage: " + Safe(BaseName(program)) + " ";
     switch (misuse.kind) {
     case Misuse::Kind::kMissingValue:
-        if (mode == ModeId::kUpdate || mode == ModeId::kReset) {
+        if (mode.bChanges) {
             // A first word of the wrong shape shifts every pair after it:
             // it is the mistake, not the word left without a value.
-            if (mode == ModeId::kUpdate && cmd.pairs.size() > 1 && HintMisshapenWord(cmd.pairs[1])) return;
+            if (mode.shape == Shape::kPairs && cmd.pairs.size() > 1 && HintMisshapenWord(cmd.pairs[1])) return;
             if (IsModeWord(misuse.subject)) {
                 HintMisplacedModeWord(misuse.subject, usage);
             } else if (IsHelpLike(misuse.subject)) {
@@ -248,14 +248,14 @@ void HintMisuse(const CommandLine& cmd, std::string_view program) {
             }
             return;
         }
-        Say(usage + std::string(ModeOf(mode).synopsis));
+        Say(usage + std::string(mode.synopsis));
         return;
     case Misuse::Kind::kRepeatedFlag:
         Say(Safe(misuse.subject) + " is given once, before everything else");
         return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
-        Say(usage + std::string(ModeOf(mode).synopsis));
+        Say(usage + std::string(mode.synopsis));
         return;
     case Misuse::Kind::kNone:
         return;

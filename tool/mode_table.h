@@ -25,6 +25,14 @@ enum class Shape {
     kWords,         // any words
 };
 
+// What a mode reads before its handler runs: each reads what the one
+// before it does.
+enum class Reads {
+    kNothing,
+    kCapabilities,  // the model's capability file
+    kSettings,      // and the settings file
+};
+
 struct Run;
 
 struct ModeInfo {
@@ -34,8 +42,7 @@ struct ModeInfo {
     std::string_view summary = {};   // its line in --help; empty: not listed there
     Shape shape = Shape::kNothing;
     int (*handler)(const Run&) = nullptr;
-    bool bReadsCapabilities = false;  // the model's capability file
-    bool bReadsSettings = false;      // and the settings file
+    Reads reads = Reads::kNothing;
     // Locks, reads, changes and saves the settings file; takes the flags
     // of a change (--dry-run, --report) before its word.
     bool bChanges = false;

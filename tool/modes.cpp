@@ -181,7 +181,8 @@ int CompleteMode(const Run& run) {
         shape = pMode->shape;
         ++nAt;
     }
-    return WriteOutput(CompleteArgument(run.info, shape, nLast - nAt, nLast > 0 ? words[nLast - 1] : std::string_view()));
+    return WriteOutput(
+        CompleteArgument(run.info, shape, nLast - nAt, nLast > 0 ? words[nLast - 1] : std::string_view()));
 }
 
 int ReportDryRun(const Run& run) {

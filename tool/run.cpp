@@ -207,10 +207,10 @@ int ReportMisuse(const Run& run) {
 
 int RunMode(const ModeInfo& mode, Run& run) {
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
-    if (!mode.bReadsCapabilities) return bMisused ? ReportMisuse(run) : mode.handler(run);
+    if (mode.reads == Reads::kNothing) return bMisused ? ReportMisuse(run) : mode.handler(run);
     if (const int nResult = TakeModelFromProgramName(run.pszProgram, run.info)) return nResult;
     if (const int nResult = LoadCapabilities(run.info)) return nResult;
-    if (!mode.bReadsSettings) return bMisused ? ReportMisuse(run) : mode.handler(run);
+    if (mode.reads == Reads::kCapabilities) return bMisused ? ReportMisuse(run) : mode.handler(run);
     run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.info.szPrinter));
 
     // Only a run that will change the file takes the lock; everything else
