@@ -38,11 +38,7 @@ int FindParamByKey(const char* pszLine, char* pszValue) {
 
 int FindParamByOption(const char* pszOption) {
     OV_ASSERT(pszOption != nullptr);
-    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
-        const char* pszEntryOption = g_RcInfo.pParams[i].pszOption;
-        if (pszEntryOption != nullptr && std::strcmp(pszEntryOption, pszOption) == 0) return i;
-    }
-    return SET_NOT_FOUND;
+    return ov::FindOption(pszOption, &g_RcInfo);
 }
 
 int GetParamType(int nIndex, const RcInfo* pRcInfo) {

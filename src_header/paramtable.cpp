@@ -303,6 +303,14 @@ int FindKey(std::string_view key, const RcInfo* pRcInfo) noexcept {
     return SET_NOT_FOUND;
 }
 
+int FindOption(std::string_view option, const RcInfo* pRcInfo) noexcept {
+    for (int i = 0; i < pRcInfo->nParamCount && i < RC_PARAM_COUNT; ++i) {
+        const char* pszOption = pRcInfo->pParams[i].pszOption;
+        if (pszOption != nullptr && NameEquals(option, pszOption)) return i;
+    }
+    return SET_NOT_FOUND;
+}
+
 const RcParam& BuiltinParam(int i) noexcept { return kDefaultParams[static_cast<std::size_t>(i)]; }
 
 void ResetRcInfo() noexcept {

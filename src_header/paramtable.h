@@ -20,6 +20,10 @@ inline constexpr int kResolutionIndex = 1;    // BResolution
 // SET_NOT_FOUND.
 int FindKey(std::string_view key, const RcInfo* pRcInfo) noexcept;
 
+// The index of the first entry of the record whose option is option, or
+// SET_NOT_FOUND.
+int FindOption(std::string_view option, const RcInfo* pRcInfo) noexcept;
+
 // Entry i of the built-in table as the program starts: its default choice
 // or value, its pre-permitted choices and its bounds.
 const RcParam& BuiltinParam(int i) noexcept;

@@ -27,10 +27,9 @@ int ReportRefusal(const Refusal& refusal) {
     return Report(ErrorCodeOf(refusal.nResult), subject.c_str());
 }
 
-int FindParamByName(std::string_view name) {
-    const std::string text(name);
-    const int nIndex = FindParamByOption(text.c_str());
-    return nIndex >= 0 ? nIndex : FindKey(name, &g_RcInfo);
+int FindParamByName(std::string_view name, const RcInfo* pRcInfo) {
+    const int nIndex = FindOption(name, pRcInfo);
+    return nIndex >= 0 ? nIndex : FindKey(name, pRcInfo);
 }
 
 int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {
@@ -44,7 +43,7 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
         return SET_OK;
     }
     for (const std::string_view name : names) {
-        const int nIndex = FindParamByName(name);
+        const int nIndex = FindParamByName(name, pRcInfo);
         if (nIndex < 0) {
             // The names come from the command line: NUL-terminated.
             *pRefusal = {SET_NOT_FOUND, SET_NOT_FOUND, name.data(), nullptr};
@@ -63,7 +62,7 @@ int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* 
     const int nResult = ov::ForEachCommandPair(
         argc, argv, [](const char*) {},
         [&](const char* pszOption, const char* pszValue) {
-            const int nIndex = FindParamByOption(pszOption);
+            const int nIndex = ov::FindOption(pszOption, pRcInfo);
             const int nSet = ov::SetEntry(nIndex, pszValue, pRcInfo, 1);
             DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
             if (nSet != SET_OK) refusal = {nSet, nIndex, pszOption, pszValue};

@@ -27,7 +27,7 @@ unsigned ErrorCodeOf(int nSetterResult);
 int ReportRefusal(const Refusal& refusal);
 
 // The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
-int FindParamByName(std::string_view name);
+int FindParamByName(std::string_view name, const RcInfo* pRcInfo);
 
 // Puts the named entries (all when names is empty) back to their built-in
 // default, with no permission check. SET_OK, or SET_NOT_FOUND with

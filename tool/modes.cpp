@@ -9,6 +9,7 @@
 
 #include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
+#include "src_header/paramtable.h"
 #include "src_header/report.h"
 #include "tool/apply.h"
 #include "tool/config.h"
@@ -38,7 +39,7 @@ int ShowMode(const Run& run) { return WriteOutput(ShowText(run.info, run.stored)
 
 int GetMode(const Run& run) {
     const std::string_view name = run.cmd.names.front();
-    const int i = FindParamByName(name);
+    const int i = FindParamByName(name, &run.info);
     if (i < 0) return ReportUnknownName(name);
     ValueBuffer buf{};
     const std::string_view value = ValueText(run.info, i, buf);
@@ -50,7 +51,7 @@ int GetMode(const Run& run) {
 int ChoicesMode(const Run& run) {
     if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.info, -1));
     const std::string_view name = run.cmd.names.front();
-    const int i = FindParamByName(name);
+    const int i = FindParamByName(name, &run.info);
     if (i < 0) return ReportUnknownName(name);
     return WriteOutput(ChoicesText(run.info, i));
 }
@@ -115,7 +116,7 @@ std::string CompleteArgument(const RcInfo& info, Shape shape, std::size_t nAt, s
         if (nAt % 2 == 0) {
             AppendNames(info, out, false);
             out += rcFile;
-        } else if (const int i = FindParamByOption(std::string(prev).c_str()); i >= 0) {
+        } else if (const int i = FindOption(prev, &info); i >= 0) {
             out += ChoicesText(info, i);
         }
         break;
