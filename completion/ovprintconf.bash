@@ -30,6 +30,8 @@ _ovprintconf_program()
 
 _ovprintconf()
 {
+    # _init_completion sets all four; prev is not needed here.
+    # shellcheck disable=SC2034
     local cur prev words cword
     _init_completion -n = || return
 

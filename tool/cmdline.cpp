@@ -1,6 +1,7 @@
 #include "tool/cmdline.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "tool/mode_table.h"
 
@@ -109,7 +110,9 @@ std::vector<std::string_view> ModeWords() {
     for (const ModeInfo& mode : Modes()) {
         if (!mode.word.empty() && !mode.summary.empty()) words.push_back(mode.word);
     }
-    for (const FlagInfo& flag : Flags()) words.push_back(flag.word);
+    const auto flags = Flags();
+    std::transform(flags.begin(), flags.end(), std::back_inserter(words),
+                   [](const FlagInfo& flag) { return flag.word; });
     return words;
 }
 
