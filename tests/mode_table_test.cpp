@@ -31,6 +31,7 @@ ov::CommandLine Parse(std::vector<std::string> words) {
 // before a row that changes and makes any other word a pair.
 TEST(ModeTable, EveryWordChoosesItsRowWithItsShape) {
     for (const ov::ModeInfo& mode : ov::Modes()) {
+        EXPECT_NE(mode.handler, nullptr);
         if (mode.word.empty()) continue;
         SCOPED_TRACE(std::string(mode.word));
         const std::string word(mode.word);

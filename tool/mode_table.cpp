@@ -84,8 +84,8 @@ constexpr FlagInfo kFlags[] = {
 
 constexpr bool EveryModeOnce() {
     for (std::size_t i = 0; i < std::size(kModes); ++i) {
-        if (kModes[i].handler == nullptr ||
-            (kModes[i].word.empty() && kModes[i].shape != Shape::kPairs && kModes[i].id != ModeId::kListing)) {
+        // A mode without a word is the update or the listing.
+        if (kModes[i].word.empty() && kModes[i].shape != Shape::kPairs && kModes[i].id != ModeId::kListing) {
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
@@ -96,7 +96,7 @@ constexpr bool EveryModeOnce() {
     }
     return true;
 }
-static_assert(EveryModeOnce(), "one row for each mode and each word, each with its handler");
+static_assert(EveryModeOnce(), "one row for each mode and each word");
 
 // "  WORD          summary", the summary from column 18.
 void AppendItem(std::string& out, std::string_view item, std::string_view summary) {
