@@ -21,9 +21,9 @@ TEST(Hints, SayWhereAMisplacedWordGoes) {
         {{"-MD", false}, "hint: did you mean -md?\n"},
         {{"media", false}, "hint: did you mean -md?\n"},
     };
-    for (const auto& [call, said] : cases) {
-        const std::string err = ovtest::CaptureStderr([&] { ov::HintUnknownName(call.first, call.second); });
-        EXPECT_EQ(err, said) << call.first;
+    for (const auto& c : cases) {
+        const std::string err = ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, c.first.second); });
+        EXPECT_EQ(err, c.second) << c.first.first;
     }
 }
 
