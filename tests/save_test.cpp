@@ -98,12 +98,10 @@ pid_t TraceeOf(pid_t tracer) {
     return children >> pid ? pid : 0;
 }
 
-// Whether process pid is stopped (by a signal, or as a tracee).
-bool IsStopped(pid_t pid) {
-    const std::string stat =
-        ovtest::Exists("/proc/" + std::to_string(pid)) ? ReadFile("/proc/" + std::to_string(pid) + "/stat") : "";
-    const std::size_t nEnd = stat.rfind(')');
-    return nEnd != std::string::npos && nEnd + 2 < stat.size() && (stat[nEnd + 2] == 'T' || stat[nEnd + 2] == 't');
+// Whether strace's log says its tracee stopped on SIGSTOP: a tracee shows
+// the same state at every traced call, so only the log tells the stop.
+bool StoppedBySigstop(const std::string& log) {
+    return ovtest::Exists(log) && ReadFile(log).find("--- stopped by SIGSTOP ---") != std::string::npos;
 }
 
 TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndKeepBothChanges) {
@@ -114,8 +112,9 @@ TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndKeepBothChanges) {
     const std::string logB = model.Scratch() / "b.log";
     const pid_t a =
         ovtest::Spawn(Unlocked(logA, {"-e", "inject=fsync:signal=SIGSTOP:when=1"}, {"-md", "Glossy"}), true);
-    pid_t tracee = 0;
-    ASSERT_TRUE(Eventually([&] { return (tracee = TraceeOf(a)) != 0 && IsStopped(tracee); }));
+    ASSERT_TRUE(Eventually([&] { return StoppedBySigstop(logA); }));
+    const pid_t tracee = TraceeOf(a);
+    ASSERT_NE(tracee, 0);
     const pid_t b = ovtest::Spawn(Unlocked(logB, {}, {"-cont", "3"}));
     const ovtest::PollResult whileB = ovtest::PollWhileRunning(model.RcPath(), model.Name(), {b});
     EXPECT_EQ(whileB.statuses, std::vector<int>{0});

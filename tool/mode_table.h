@@ -35,6 +35,9 @@ enum class Reads {
 
 struct Run;
 
+// The fields in the order a row reads; a few rows, so their padding is
+// of no matter.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct ModeInfo {
     ModeId id;
     std::string_view word = {};      // what chooses it first on the line; empty: no word
