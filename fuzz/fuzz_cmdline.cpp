@@ -29,9 +29,8 @@ void CheckFileAndPairsAgree(std::vector<char*>& argv) {
         }
     }
     const ov::CommandLine cmd = ov::ParseCommandLine(static_cast<int>(argc), argv.data());
-    // A mode word or a flag first, or a second --hints: read otherwise.
-    if (cmd.mode != ov::ModeId::kUpdate || cmd.bDryRun || cmd.bReport ||
-        cmd.misuse.kind == ov::Misuse::Kind::kRepeatedFlag) {
+    // A mode word or a flag first: read otherwise.
+    if (cmd.mode != ov::ModeId::kUpdate || cmd.bHints || cmd.bDryRun || cmd.bReport) {
         return;
     }
     ovfuzz::Check(cmd.rcPath == file, "the file found is the last one the walk takes");
