@@ -3,8 +3,6 @@
 // the same file: the normalised form is stable.
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "src_header/paramtable.h"

@@ -30,20 +30,14 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
     if (pszValue[0] != '{') return;
     for (int j = 0; j < pParam->nCount; ++j) pParam->nEnable[j] = 0;
 
-    // Each item names at most one choice: value names are unique.
     const char* pszItem = pszValue + 1;
     for (;;) {
         const char* pszEnd = std::strchr(pszItem, ',');
         const bool bLast = pszEnd == nullptr;
         if (bLast) pszEnd = std::strchr(pszItem, '}');
         if (pszEnd == nullptr) return;
-        const std::string_view item(pszItem, static_cast<std::size_t>(pszEnd - pszItem));
-        for (int j = 0; j < pParam->nCount; ++j) {
-            if (ov::NameEquals(item, pParam->ppszValue[j])) {
-                pParam->nEnable[j] = 1;
-                break;
-            }
-        }
+        const int j = ov::FindChoice(*pParam, std::string_view(pszItem, static_cast<std::size_t>(pszEnd - pszItem)));
+        if (j >= 0) pParam->nEnable[j] = 1;
         if (bLast) return;
         pszItem = pszEnd + 1;
     }
@@ -88,17 +82,17 @@ bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
         char* pszEqual = std::strchr(pszLine, '=');
         if (!bInSection || pszEqual == nullptr) continue;
         *pszEqual = '\0';
-        const int i = FindKey(pszLine, pRcInfo);
-        switch (GetParamType(i, pRcInfo)) {
-        case PARAM_TYPE_LIST:
-            EntrySelectList(&pRcInfo->pParams[i], pszEqual + 1);
-            break;
-        case PARAM_TYPE_NUMBER:
-            EntrySelectRange(i, &pRcInfo->pParams[i], pszEqual + 1);
-            break;
-        default:
-            break;
-        }
+        const char* pszValue = pszEqual + 1;
+        (void)ForEntryKind(
+            FindKey(pszLine, pRcInfo), pRcInfo,
+            [&](int i) {
+                EntrySelectList(&pRcInfo->pParams[i], pszValue);
+                return 0;
+            },
+            [&](int i) {
+                EntrySelectRange(i, &pRcInfo->pParams[i], pszValue);
+                return 0;
+            });
     }
     return !reader.Failed();
 }

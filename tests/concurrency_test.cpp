@@ -109,15 +109,10 @@ enum class Tracing { kNone, kRenames, kRenamesWithoutLocking };
 // program that takes no lock has stopped replacing the file.
 struct WriterRecord {
     std::atomic<int> lastOkRun{-1};
-    std::atomic<std::int64_t> lastOkStart{0};  // steady clock, in nanoseconds
-    std::atomic<int> busy{0};                  // runs that ended 13
-    std::atomic<std::int64_t> editorDone{0};   // when the editor's last replacement ended; 0: not yet
+    std::atomic<bool> lastOkAfterEditor{false};  // that run began once the editor had done
+    std::atomic<int> busy{0};                    // runs that ended 13
+    std::atomic<bool> editorDone{false};         // the editor's last replacement has ended
 };
-
-std::int64_t SteadyNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Records of count writers in memory their processes share with the test.
 class SharedRecords {
@@ -174,11 +169,11 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
             int runsAfterEditor = 0;
             const auto goOn = [&](int run) {
                 if (!options.bOutlastEditor) return run < runs;
-                if ((*options.pRecords)[0].editorDone != 0) ++runsAfterEditor;
+                if ((*options.pRecords)[0].editorDone) ++runsAfterEditor;
                 return run < runs || runsAfterEditor <= 2;
             };
             for (int run = 0; goOn(run); ++run) {
-                const std::int64_t start = SteadyNow();
+                const bool bAfterEditor = options.pRecords != nullptr && (*options.pRecords)[0].editorDone;
                 const RunResult r =
                     model.Run({owner.option, ValueOfRun(owner, run)}, {.prefix = prefix, .inChild = options.inChild});
                 const bool ok = r.status == 0 && r.err.empty();
@@ -186,7 +181,7 @@ std::vector<pid_t> StartWriters(const ScratchModel& model, const std::vector<Own
                     failures += "run " + std::to_string(run) + ": ended 0 without its rename\n";
                 } else if (ok && options.pRecords != nullptr) {
                     (*options.pRecords)[k].lastOkRun = run;
-                    (*options.pRecords)[k].lastOkStart = start;
+                    (*options.pRecords)[k].lastOkAfterEditor = bAfterEditor;
                 } else if (!ok && options.busyAllowed && r.status == ov::kExitSettingsBusy && r.err == busy) {
                     if (options.pRecords != nullptr) ++(*options.pRecords)[k].busy;
                 } else if (!ok) {
@@ -290,7 +285,7 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
             (void)::rename(edited.c_str(), model.RcPath().c_str());
             ::usleep(1000);
         }
-        records[0].editorDone = SteadyNow();
+        records[0].editorDone = true;
         _exit(0);
     }
     std::vector<pid_t> all = writers;
@@ -301,15 +296,15 @@ TEST_F(Unserialised, LockedWritersWhileAnEditorReplacesTheFile) {
     EXPECT_EQ(poll.statuses, std::vector<int>(all.size(), 0)) << Failures(model);
     EXPECT_FALSE(ovtest::Exists(edited));
 
-    // A writer whose last successful run started after the editor's last
-    // replacement kept its change; one that ran before may have been
-    // overwritten by a later replacement. Each writer made two runs after it.
+    // A writer whose last successful run began once the editor had done kept
+    // its change; one that ran before may have been overwritten by a later
+    // replacement. Each writer made two runs after the editor was done.
     const std::string text = model.ReadRc();
     EXPECT_TRUE(ovtest::IsNormalisedRc(text, model.Name())) << text;
     int checked = 0;
     for (std::size_t k = 0; k < owners.size(); ++k) {
         const int run = records[k].lastOkRun;
-        if (run < 0 || records[k].lastOkStart <= records[0].editorDone) continue;
+        if (run < 0 || !records[k].lastOkAfterEditor) continue;
         ++checked;
         const std::string line = "\n" + owners[k].key + "=" + ValueOfRun(owners[k], run) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line << text;

@@ -86,7 +86,8 @@ void ReadArguments(CommandLine& cmd, Shape shape, int argc, char** argv, int nFi
     }
 }
 
-bool& FlagOf(CommandLine& cmd, FlagId id) {
+template <typename Cmd>
+auto& FlagOf(Cmd& cmd, FlagId id) {
     switch (id) {
     case FlagId::kHints:
         return cmd.bHints;
@@ -100,15 +101,17 @@ bool& FlagOf(CommandLine& cmd, FlagId id) {
 
 }  // namespace
 
+bool FlagGiven(const CommandLine& cmd, FlagId id) { return FlagOf(cmd, id); }
+
 bool IsModeWord(std::string_view arg) {
     const ModeInfo* pMode = FindModeWord(arg);
-    return (pMode != nullptr && !pMode->summary.empty()) || FindFlag(arg) != nullptr;
+    return (pMode != nullptr && pMode->IsTypedWord()) || FindFlag(arg) != nullptr;
 }
 
 std::vector<std::string_view> ModeWords() {
     std::vector<std::string_view> words;
     for (const ModeInfo& mode : Modes()) {
-        if (!mode.word.empty() && !mode.summary.empty()) words.push_back(mode.word);
+        if (mode.IsTypedWord()) words.push_back(mode.word);
     }
     const auto flags = Flags();
     std::transform(flags.begin(), flags.end(), std::back_inserter(words),
@@ -120,7 +123,7 @@ std::string_view SynopsisOfWord(std::string_view word) {
     const FlagInfo* pFlag = FindFlag(word);
     if (pFlag != nullptr && !pFlag->bFirstOnly) return ModeOf(ModeId::kUpdate).synopsis;
     const ModeInfo* pMode = FindModeWord(word);
-    return pMode == nullptr || pMode->summary.empty() ? std::string_view() : pMode->synopsis;
+    return pMode == nullptr || !pMode->IsTypedWord() ? std::string_view() : pMode->synopsis;
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -132,8 +135,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (const FlagInfo* pFlag = FindFlag(argv[1]); pFlag != nullptr && pFlag->bFirstOnly) {
         FlagOf(cmd, pFlag->id) = true;
         nFirst = 2;
+        cmd.nArguments = nFirst;
         if (argc == nFirst) return cmd;  // the listing
         if (argv[nFirst] == pFlag->word) {
+            cmd.nArguments = nFirst + 1;
             ReadPairs(cmd, argv[0], argv + nFirst + 1, argv + argc);
             cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[nFirst]};
             return cmd;
@@ -149,11 +154,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     // After a flag of a change only a mode that changes the file is a mode;
     // any other word starts the update's pairs.
     if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->bChanges)) {
+        cmd.nArguments = nFirst;
         ReadPairs(cmd, argv[0], argv + nFirst, argv + argc);
         return cmd;
     }
     cmd.mode = pMode->id;
-    ReadArguments(cmd, pMode->shape, argc, argv, nFirst + 1);
+    cmd.nArguments = nFirst + 1;
+    ReadArguments(cmd, pMode->shape, argc, argv, cmd.nArguments);
     return cmd;
 }
 

@@ -42,6 +42,7 @@ struct CommandLine {
     std::vector<std::string_view> names;
     std::optional<std::string> rcPath;  // the "-rcfile" path; none: the model's own file
     Misuse misuse;
+    int nArguments = 1;  // where in argv the mode's arguments (or the update's pairs) start
 };
 
 CommandLine ParseCommandLine(int argc, char** argv);
@@ -68,6 +69,9 @@ int ForEachCommandPair(int argc, char* const* argv, OnRcFile&& onRcFile, OnSetti
     }
     return 0;
 }
+
+// Whether the command line gave flag id.
+bool FlagGiven(const CommandLine& cmd, FlagId id);
 
 // Whether arg is one of the mode words or flags.
 bool IsModeWord(std::string_view arg);

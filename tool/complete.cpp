@@ -2,6 +2,7 @@
 // words typed after the program name, by the table of modes and flags and
 // the shape of each mode's arguments.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,46 +85,33 @@ std::string CompleteArgument(const RcInfo& info, Shape shape, std::size_t nAt, s
 
 }  // namespace
 
-// The flags and mode words the reader would take in the last word, or
-// the arguments the mode's shape takes there, one per line.
+// The words before the last are read as the reader reads a command line;
+// the last may be what the reader would take next: a flag not yet given,
+// a mode word (after a flag of a change, one that changes), or an argument
+// of the mode's shape. One per line.
 int CompleteMode(const Run& run) {
-    const std::vector<std::string_view>& words = run.cmd.names;
-    if (words.empty()) return 0;
-    const std::size_t nLast = words.size() - 1;
-    std::size_t nAt = 0;
-    bool bChangeFlag = false;
-    std::vector<const FlagInfo*> given;
-    for (; nAt < nLast; ++nAt) {
-        const FlagInfo* pFlag = FindFlag(words[nAt]);
-        if (pFlag == nullptr || (pFlag->bFirstOnly && nAt > 0) ||
-            std::find(given.begin(), given.end(), pFlag) != given.end()) {
-            break;
-        }
-        given.push_back(pFlag);
-        bChangeFlag = bChangeFlag || !pFlag->bFirstOnly;
+    if (run.cmd.names.empty()) return 0;
+    std::string program = run.pszProgram;
+    std::vector<std::string> before(run.cmd.names.begin(), run.cmd.names.end() - 1);
+    std::vector<char*> argv{program.data()};
+    std::transform(before.begin(), before.end(), std::back_inserter(argv),
+                   [](std::string& word) { return word.data(); });
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size()) - 1;
+    const CommandLine prior = ParseCommandLine(argc, argv.data());
+    const auto nAt = static_cast<std::size_t>(argc - prior.nArguments);
+    const std::string_view prev = before.empty() ? std::string_view() : std::string_view(before.back());
+    const bool bNoModeYet = prior.mode == ModeId::kListing || (prior.mode == ModeId::kUpdate && nAt == 0);
+    if (!bNoModeYet) return WriteOutput(CompleteArgument(run.info, ModeOf(prior.mode).shape, nAt, prev));
+    const bool bChangeFlag = prior.bDryRun || prior.bReport;
+    std::string out;
+    for (const FlagInfo& flag : Flags()) {
+        if (!FlagGiven(prior, flag.id) && (!flag.bFirstOnly || argc == 1)) (out += flag.word) += '\n';
     }
-    if (nAt == nLast) {
-        std::string out;
-        for (const FlagInfo& flag : Flags()) {
-            if ((!flag.bFirstOnly || nAt == 0) && std::find(given.begin(), given.end(), &flag) == given.end()) {
-                (out += flag.word) += '\n';
-            }
-        }
-        for (const ModeInfo& mode : Modes()) {
-            if (!mode.word.empty() && !mode.summary.empty() && (mode.bChanges || !bChangeFlag)) {
-                (out += mode.word) += '\n';
-            }
-        }
-        return WriteOutput(out + CompleteArgument(run.info, Shape::kPairs, 0, {}));
+    for (const ModeInfo& mode : Modes()) {
+        if (mode.IsTypedWord() && (mode.bChanges || !bChangeFlag)) (out += mode.word) += '\n';
     }
-    const ModeInfo* pMode = FindModeWord(words[nAt]);
-    Shape shape = Shape::kPairs;
-    if (pMode != nullptr && !pMode->summary.empty() && (pMode->bChanges || !bChangeFlag)) {
-        shape = pMode->shape;
-        ++nAt;
-    }
-    return WriteOutput(
-        CompleteArgument(run.info, shape, nLast - nAt, nLast > 0 ? words[nLast - 1] : std::string_view()));
+    return WriteOutput(out + CompleteArgument(run.info, Shape::kPairs, 0, prev));
 }
 
 }  // namespace ov

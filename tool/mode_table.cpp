@@ -145,7 +145,7 @@ std::string HelpText() {
     AppendItem(out, "OPTION VALUE", ModeOf(ModeId::kUpdate).summary);
     AppendItem(out, "-rcfile PATH", "read and write PATH instead of the model's settings file");
     for (const ModeInfo& mode : kModes) {
-        if (!mode.word.empty() && !mode.summary.empty()) AppendItem(out, mode.word, mode.summary);
+        if (mode.IsTypedWord()) AppendItem(out, mode.word, mode.summary);
     }
     AppendItem(out, "(no arguments)", ModeOf(ModeId::kListing).summary);
     for (const FlagInfo& flag : kFlags) AppendItem(out, flag.word, flag.summary);

@@ -50,6 +50,8 @@ struct ModeInfo {
     // of a change (--dry-run, --report) before its word.
     bool bChanges = false;
     bool bTellsStored = false;  // says what the file holds where it is not the value in force
+    // A word people type: listed in --help, offered by the completion, named in hints.
+    constexpr bool IsTypedWord() const noexcept { return !word.empty() && !summary.empty(); }
 };
 
 enum class FlagId { kHints, kDryRun, kReport };
