@@ -3,7 +3,8 @@
 #   make ansible-demo  the example playbook on this machine, against a fresh copy of it
 #   make test      build everything and run every test
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
-#   make package   the Debian package with dpkg-buildpackage, checked by lintian
+#   make dist      the release tarball build-dist/ovprintconf-VERSION.tar.gz, built and unit-tested on its own
+#   make package   the Debian package with dpkg-buildpackage from that tarball, checked by lintian
 #   make check     tests under ASan+UBSan+LSan, no warning from g++ or clang, clang-tidy, cppcheck, clang-format, shellcheck
 #   make format    clang-format the sources in place
 #   make fuzz      every libFuzzer target for FUZZ_SECONDS each (clang)
@@ -24,7 +25,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
-.PHONY: all configure build test demo ansible-demo install package check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
+.PHONY: all configure build test demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -80,23 +81,37 @@ install:
 # Root builds in a chroot or on CI: lintian is told that it is meant.
 STANDARDS := $(shell sed -n 's/^Standards-Version: //p' debian/control)
 LINTIAN_KNOWS = $(shell grep -qsF '"$(STANDARDS)' /usr/share/lintian/data/debian-policy/releases.json && echo yes)
+dist:
+	@$(PREREQS) package
+	scripts/make_dist.sh . $(BUILD)-dist
+
+PACKAGE_DIR ?= $(BUILD)-deb
 package:
 	@$(PREREQS) package
-	scripts/build_package.sh . $(BUILD)-deb
+	scripts/build_package.sh . $(PACKAGE_DIR)
+	@$(MAKE) --no-print-directory package-lint PACKAGE_DIR=$(PACKAGE_DIR)
+
+# lintian on the .changes of a package build (the source package and the
+# binary one): make package's, or another's in PACKAGE_DIR.
+package-lint:
+	@echo "make package: lintian --pedantic on $(PACKAGE_DIR)" >&2
 	lintian --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
-		$(if $(LINTIAN_KNOWS),,--suppress-tags newer-standards-version) $(BUILD)-deb/*.changes
+		$(if $(LINTIAN_KNOWS),,--suppress-tags newer-standards-version) $(PACKAGE_DIR)/*.changes
 
 check:
 	@$(PREREQS) test check
 	@$(MAKE) --no-print-directory sanitize warnings-clang tidy cppcheck format-check shellcheck
 
 # Both compilers build everything, tests included, with warnings as errors:
-# g++ in the sanitizer tree, clang in a tree of its own.
+# g++ in the sanitizer tree, clang in a tree of its own. The sanitizers watch
+# the tool's own code: the integration tests (the install, the package and
+# the Ansible collection, which build or drive trees of their own) are left
+# to make test.
 sanitize:
 	$(CMAKE) -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_SANITIZE=ON -DOVPRINTCONF_WERROR=ON
 	$(CMAKE) --build $(BUILD)-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+		ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) -LE integration
 
 warnings-clang:
 	CC=clang CXX=clang++ $(CMAKE) -S . -B $(BUILD)-clang -DOVPRINTCONF_WERROR=ON -DOVPRINTCONF_STATIC=OFF
@@ -139,13 +154,22 @@ fuzz:
 	$(CMAKE) --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
-# The scratch driver tree both bench builds use, on a tmpfs where there is one.
-BENCH_WORK ?= $(if $(wildcard /dev/shm),/dev/shm/ovprintconf-bench,$(CURDIR)/$(BUILD)-bench/work)
+# The scratch driver tree both bench builds use: a directory of its own
+# (mktemp -d), on a tmpfs where there is one, so that two runs (two clones,
+# two users) never meet and no predictable path in a shared directory is
+# written; removed when the bench ends. Its path is compiled into the tools,
+# so each run configures both bench trees for it.
+BENCH_TMP ?= $(if $(wildcard /dev/shm),/dev/shm,$(or $(TMPDIR),/tmp))
+bench:
+	@$(PREREQS) build bench
+	@dir=$$(mktemp -d "$(BENCH_TMP)/ovprintconf-bench.XXXXXX") && trap 'rm -rf "$$dir"' EXIT && \
+		chmod 755 "$$dir" && $(MAKE) --no-print-directory bench-in BENCH_WORK="$$dir/work"
+
 # The binary the package ships, as debian/rules builds it: the distribution's
 # flags (dpkg-buildflags, hardening=+all) and dynamic linking.
 BENCH_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-bench:
-	@$(PREREQS) build bench
+bench-in:
+	@test -n "$(BENCH_WORK)" || { echo "make bench-in needs BENCH_WORK; run make bench" >&2; exit 2; }
 	$(CMAKE) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DOVPRINTCONF_BENCH=ON -DOVPRINTCONF_TESTS=OFF \
 		-DOVPRINTCONF_BENCH_WORK=$(BENCH_WORK)
 	$(CMAKE) --build $(BUILD)-bench -j $(JOBS)
@@ -158,4 +182,4 @@ bench:
 		$(if $(BENCH_WRITE),--write bench/results.md)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-bench-packaged $(BUILD)-deb
+	rm -rf $(BUILD) $(BUILD)-demo $(BUILD)-demo.log $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-bench-packaged $(BUILD)-deb $(BUILD)-dist

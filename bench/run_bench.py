@@ -233,6 +233,21 @@ def large_update(args, env):
     return per_byte
 
 
+def report_memory(args, env):
+    """Peak RSS (KiB) of a dry run with --report on settings files of 1 KB and
+    100 MB, of plain lines and of bytes that escaping makes six times longer:
+    the report holds the file's text once and writes it out in pieces."""
+    tool = os.path.join(args.work, "bin", "ovprintconf_tk201")
+    rows = {}
+    for kind, block in (("plain lines", "# tuned for photo paper\nMedia=Glossy\n"), ("\\x01 bytes", "#" + "\x01" * 63 + "\n")):
+        for label, size in (("1 KB", 1 << 10), ("100 MB", 100 << 20)):
+            path = os.path.join(args.data, "report-%s-%d" % ("plain" if kind == "plain lines" else "ctl", size))
+            generate(path, size, "[tk201]\n", block)
+            cmd = [tool, "--dry-run", "--report", "-rcfile", path, "-md", "Inkjet"]
+            rows[(kind, label)] = peak_rss_kib(args.peak_rss, cmd, env, args.data)
+    return rows
+
+
 def micro(args):
     r = subprocess.run([args.micro, "--benchmark_format=json", "--benchmark_min_time=0.2"],
                        capture_output=True, text=True, check=True)
@@ -322,6 +337,7 @@ def main():
     walls, wall_method = wall_times(commands, env, cwd, args.runs)
     scale_rows = scale(args)
     large = large_update(args, env)
+    report_rss = report_memory(args, env)
     micro_rows = micro(args)
     left_means, left_how = leftover_saves(args, env)
 
@@ -372,6 +388,15 @@ def main():
     lines += ["", "## One change to a 100 MB file, instructions per byte", "",
               "| command | instructions per byte |", "|---|---:|"]
     lines += ["| %s | %.1f |" % (name, value) for name, value in large.items()]
+    lines += ["", "The update reads the file twice more than sed -i does: once for the digest of the bytes",
+              "it read, and once just before its rename to see that they are still those bytes.", ""]
+    lines += ["## --report's peak memory", "", "| settings file | 1 KB (KiB) | 100 MB (KiB) |", "|---|---:|---:|"]
+    for kind in ("plain lines", "\\x01 bytes"):
+        lines.append("| %s | %d | %d |" % (kind, report_rss[(kind, "1 KB")], report_rss[(kind, "100 MB")]))
+    for kind in ("plain lines", "\\x01 bytes"):
+        grow = report_rss[(kind, "100 MB")] - report_rss[(kind, "1 KB")]
+        checks.append((f"--report on 100 MB of {kind}: {grow} KiB more than on 1 KB, within the file's size and "
+                       f"{RSS_FLAT_KIB} KiB", grow <= (100 << 10) + RSS_FLAT_KIB))
     mine = large["ovprintconf update"]
     for other in ("sed -i", "git config --replace-all"):
         checks.append((f"one change to a 100 MB file: {mine:.1f} instructions per byte, {other} {large[other]:.1f}",

@@ -35,12 +35,7 @@ void CheckFileAndPairsAgree(std::vector<char*>& argv) {
     }
     ovfuzz::Check(cmd.rcPath == file, "the file found is the last one the walk takes");
     std::vector<std::string> applied;
-    (void)ov::ForEachCommandPair(
-        static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [](const char*) {},
-        [&](const char* pszOption, const char* pszValue) {
-            applied.push_back(std::string(pszOption) + '\n' + pszValue);
-            return 0;
-        });
+    for (const ov::OptionValue& pair : cmd.pairs) applied.push_back(std::string(pair.option) + '\n' += pair.value);
     ovfuzz::Check(applied == settings, "every other pair is applied");
 }
 

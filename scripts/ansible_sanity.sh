@@ -17,7 +17,10 @@ pyver=$($python -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 test_root=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))')
 sanity=$test_root/_util/controller/sanity
 collections_root=$(cd ../../.. && pwd)
-ignore=tests/sanity/ignore-2.14.txt
+# The ignore file of this ansible-core, as ansible-test picks it.
+core=$($python -c 'import ansible; print(".".join(ansible.__version__.split(".")[:2]))')
+ignore=tests/sanity/ignore-$core.txt
+[[ -f $ignore ]] || { echo "FAIL: no $ignore for ansible-core $core" >&2; exit 1; }
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 

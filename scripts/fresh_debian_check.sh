@@ -3,18 +3,29 @@
 # Debian (apt and make only; bookworm unless RELEASE names another, such as
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
-# runs `make demo` and then `make test`, installing what they need; then a
-# user runs both from a clone in their home. In the
-# same chroot, the package is built with dpkg-buildpackage and its own tests
+# runs `make demo` and then `make test`, installing what they need; with
+# --as-user, a user then runs both from a clone in their home. In the
+# same chroot, the package is built with make package and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
-# removes the model's commands); then the tool is purged. Outside it, two
-# package builds of HEAD from clones in two directories, one with a driver
-# under /opt/orvane and one without, must give the same bytes. Run as root;
-# needs mmdebstrap, unshare and the Debian mirror.
-# usage: fresh_debian_check.sh [RELEASE [WORK_DIR]]
+# removes the model's commands); then the upgrade from the 1.0.0 package and
+# the downgrade back, and the tool is purged. With --reproducible, outside
+# it, two package builds of HEAD from clones in two directories, one with a
+# driver under /opt/orvane and one without, must give the same bytes (the
+# host is the same for every release: once is enough). Run as root; needs
+# mmdebstrap, unshare and the Debian mirror.
+# usage: fresh_debian_check.sh [--as-user] [--reproducible] [RELEASE [WORK_DIR]]
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
+as_user=0 reproducible=0
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+  --as-user) as_user=1 ;;
+  --reproducible) reproducible=1 ;;
+  *) echo "usage: $0 [--as-user] [--reproducible] [RELEASE [WORK_DIR]]" >&2; exit 2 ;;
+  esac
+  shift
+done
 release=${1:-bookworm}
 work=${2:-/var/tmp/ovprintconf-fresh-$release}
 root="$work/root"
@@ -71,6 +82,7 @@ grep -E 'tests passed|tests failed' "$work/test.log"
 
 # A user who works in their home: once root has installed the packages,
 # both commands work for them too (the tests that need root are skipped).
+if ((as_user)); then
 echo "== as a user, from a clone in their home: make demo and make test"
 # The minimal system has no useradd: the user is written in directly.
 user=1000
@@ -88,6 +100,7 @@ grep -E 'tests passed|tests failed' "$work/user.log"
 # What the user built is theirs: the package check that follows looks for
 # anything of the package's name left on the system.
 rm -rf "$root/home/newcomer/ovprintconf"
+fi
 
 echo "== the package, as a Debian user meets it"
 cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
@@ -95,6 +108,9 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
   bash /tmp/package_user_check.sh "$src" >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; exit 1; }
 tail -n 6 "$work/package.log"
 
+if ((reproducible)); then
+# Without the unit tests, which make test and the package above have run:
+# what is compared is what the package holds.
 echo "== two package builds, two directories, with and without a driver"
 for side in with without; do
   git clone --quiet --no-hardlinks "$repo" "$work/clone-$side"
@@ -106,14 +122,15 @@ cp -r "$repo/examples/opt/orvane" "$work/driver/orvane"
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
   mount -t tmpfs tmpfs /opt && mkdir /opt/orvane && mount --bind "$1/driver/orvane" /opt/orvane &&
-  ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && make -C "$1/clone-with" package' _ "$work" \
+  ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-with" package' _ "$work" \
   >"$work/with.log" 2>&1 || { tail -n 30 "$work/with.log"; exit 1; }
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
-  mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && make -C "$1/clone-without" package' _ "$work" \
+  mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-without" package' _ "$work" \
   >"$work/without.log" 2>&1 || { tail -n 30 "$work/without.log"; exit 1; }
 with=$(ls "$work"/clone-with/build-deb/ovprintconf_*.deb)
 without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
 cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
 echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
-echo "fresh Debian $release: make demo, make test and the package pass"
+fi
+echo "fresh Debian $release: make demo, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"

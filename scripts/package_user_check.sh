@@ -9,19 +9,70 @@ src=$1
 work=$(mktemp -d)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-echo "-- make package"
-make -C "$src" package >"$work/package.log" 2>&1 || { tail -n 40 "$work/package.log"; fail "make package"; }
+# make test's install test built it just now with make package's script:
+# that package is the one checked (lintian on its .changes), not built again.
+packages="$src/build/tests/install-test/deb"
+if compgen -G "$packages/ovprintconf_*.changes" >/dev/null; then
+  echo "-- the package make test built, and lintian"
+  make -C "$src" package-lint PACKAGE_DIR="$packages" >"$work/package.log" 2>&1 ||
+    { tail -n 40 "$work/package.log"; fail "lintian"; }
+else
+  echo "-- make package"
+  packages="$src/build-deb"
+  make -C "$src" package >"$work/package.log" 2>&1 || { tail -n 40 "$work/package.log"; fail "make package"; }
+fi
 
 echo "-- the package's own tests (autopkgtest, null runner: this machine)"
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends autopkgtest >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "autopkgtest"; }
 # The .changes of make package: the tests from its source package, the
 # package under test from its binaries.
-changes=$(ls "$src"/build-deb/ovprintconf_*.changes)
+changes=$(ls "$packages"/ovprintconf_*.changes)
 autopkgtest "$changes" -- null >"$work/autopkgtest.log" 2>&1 ||
   { tail -n 60 "$work/autopkgtest.log"; fail "autopkgtest"; }
 grep -E '^lifecycle +PASS' "$work/autopkgtest.log" | tail -n 1 || fail "autopkgtest: lifecycle did not pass"
 dpkg -s ovprintconf >/dev/null 2>&1 || fail "autopkgtest left the package uninstalled"
+
+echo "-- upgrade from 1.0.0 and downgrade back, settings and model commands kept"
+# The last commit that called itself 1.0.0, built as it was then.
+old_commit=$(git -C "$src" rev-list HEAD | while read -r c; do
+  if git -C "$src" show "$c:debian/changelog" | head -n 1 | grep -q '^ovprintconf (1\.0\.0)'; then echo "$c"; break; fi
+done)
+[[ -n $old_commit ]] || fail "no commit of 1.0.0 in the history"
+mkdir -p "$work/old"
+git -C "$src" archive "$old_commit" | tar -x -C "$work/old"
+(cd "$work/old" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$work/old.log" 2>&1) ||
+  { tail -n 40 "$work/old.log"; fail "building 1.0.0"; }
+old_deb=$(ls "$work"/ovprintconf_1.0.0_*.deb)
+new_deb=$(ls "$packages"/ovprintconf_*.deb)
+stage="$work/driver"
+mkdir -p "$stage/DEBIAN" "$stage/opt/orvane/tk201/bin/inf"
+cp "$src"/examples/opt/orvane/tk201/bin/inf/ovtk201* "$stage/opt/orvane/tk201/bin/inf/"
+printf '%s\n' "Package: orvane-tk201-upgrade" "Version: 1.0" "Architecture: all" \
+  "Maintainer: ovprintconf tests <ovprintconf@example.org>" "Description: test driver with the tk201" \
+  " Ships a capability file and a settings file of the tk201." >"$stage/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$stage" "$work/driver.deb" >/dev/null
+rc=/opt/orvane/tk201/bin/inf/ovtk201rc
+expect_kept() {  # VERSION: the tool says it; the command, its settings and links as before
+  [[ $(ovprintconf --version) == "ovprintconf $1" ]] || fail "after installing $1: $(ovprintconf --version)"
+  [[ $(readlink /usr/bin/ovprintconf_tk201) == ovprintconf ]] || fail "$1: ovprintconf_tk201 is gone"
+  [[ -L /usr/share/man/man1/ovprintconf_tk201.1.gz && -L /usr/share/bash-completion/completions/ovprintconf_tk201 ]] ||
+    fail "$1: the man page or completion link of ovprintconf_tk201 is gone"
+  cmp -s "$rc" "$work/settings" || fail "$1: the settings changed: $(cat "$rc")"
+  [[ $(ovprintconf_tk201 --get Media 2>/dev/null || grep '^Media=' "$rc") == *Glossy ]] || fail "$1: Media"
+}
+dpkg --purge ovprintconf >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge before the upgrade"; }
+dpkg -i "$old_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "installing 1.0.0"; }
+dpkg -i "$work/driver.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "installing the driver"; }
+ovprintconf_tk201 -md Glossy -brit 7 || fail "1.0.0: a change"
+cp "$rc" "$work/settings"
+dpkg -i "$new_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "upgrading to the new package"; }
+expect_kept "$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version | sed 's/-[^-]*$//')"
+dpkg -i "$old_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "downgrading to 1.0.0"; }
+expect_kept 1.0.0
+dpkg -i "$new_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "upgrading again"; }
+dpkg -r orvane-tk201-upgrade >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "removing the driver"; }
+echo "upgrade from 1.0.0 and back: the model command, its links and the settings kept"
 
 echo "-- the tool purged"
 dpkg -L ovprintconf | sort >"$work/files"

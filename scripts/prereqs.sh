@@ -8,7 +8,7 @@ packages=()
 for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
-    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl bash-completion man-db groff-base
+    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
@@ -22,21 +22,34 @@ for target in "$@"; do
   esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
+find_missing() {
+  missing=()
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) || mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+}
+find_missing
 ((${#missing[@]})) || exit 0
-mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
+# Two runs at once (two clones, make bench beside make test) take turns, as
+# apt allows one at a time: root's run starts again holding a lock on dpkg's
+# directory (flock(1) takes a directory, so nothing is created for it; dpkg
+# and apt lock files of their own), and so installs only what the other run
+# left missing.
+if ((EUID == 0)) && [[ -z ${OVPRINTCONF_PREREQS_TURN:-} && -d /var/lib/dpkg ]] && command -v flock >/dev/null; then
+  OVPRINTCONF_PREREQS_TURN=1 exec flock /var/lib/dpkg bash "$0" "$@"
+fi
 # One command on both paths: what root runs here is what a user is told.
 install=(apt-get install -y --no-install-recommends "${missing[@]}")
 if ((EUID == 0)); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  # apt's and dpkg's progress go to a log, shown only when they fail.
+  # apt's and dpkg's progress go to a log, shown only when they fail; another
+  # apt (an unattended upgrade) is waited for.
   log=$(mktemp)
-  if ! { apt-get update -qq && "${install[@]}" -qq; } >"$log" 2>&1; then
+  if ! { apt-get update -qq && "${install[@]}" -qq -o DPkg::Lock::Timeout=600; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     exit 1

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <functional>
 #include <string_view>
 
 namespace ov {
@@ -90,21 +91,39 @@ bool NamesSameFile(const struct stat& opened, const std::string& path) noexcept 
     return ::stat(path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
-bool StatBeforeReading(int fd, struct stat* pSt) noexcept {
-    constexpr long kPauseNs = 1'000'000;
-    for (long waited = 0;; waited += kPauseNs) {
-        // The coarse clock is the one the times are stamped from; a time
-        // before its current tick can only have been stamped earlier.
-        timespec now{};
-        if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) now = {};
-        if (::fstat(fd, pSt) != 0) return false;
-        const timespec& changed = pSt->st_ctim;
-        const bool bThisTick =
-            changed.tv_sec > now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec >= now.tv_nsec);
-        if (!bThisTick || waited >= kMaxTickWaitNs) return true;
-        const timespec pause{0, kPauseNs};
-        (void)::nanosleep(&pause, nullptr);  // an early wake-up only looks sooner
+namespace {
+
+// A digest of the bytes of the file open at fd, read from its start in
+// pieces; false with errno on a read error.
+bool DigestOf(int fd, std::uint64_t* pDigest) noexcept {
+    char buf[16384];
+    std::uint64_t digest = 0;
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        // Pieces combined in order, as boost::hash_combine does.
+        const std::uint64_t piece = std::hash<std::string_view>{}(std::string_view(buf, static_cast<std::size_t>(n)));
+        digest ^= piece + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+        offset += n;
     }
+    *pDigest = digest;
+    return true;
+}
+
+}  // namespace
+
+bool TakeSnapshot(int fd, FileSnapshot* pSnapshot) noexcept {
+    pSnapshot->fd = fd;
+    return ::fstat(fd, &pSnapshot->status) == 0 && DigestOf(fd, &pSnapshot->nDigest);
+}
+
+Comparison CompareWithSnapshot(const FileSnapshot& snapshot, const struct stat& named) noexcept {
+    if (!UnchangedSince(snapshot.status, named)) return Comparison::kDifferent;
+    std::uint64_t digest = 0;
+    if (!DigestOf(snapshot.fd, &digest)) return Comparison::kError;
+    return digest == snapshot.nDigest ? Comparison::kSame : Comparison::kDifferent;
 }
 
 Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept {
@@ -124,6 +143,10 @@ Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexce
 
 bool ReadWholeFile(const UniqueFd& fd, std::string* pOut) {
     pOut->clear();
+    // Room for what the file holds now, so that the text takes its size
+    // once and not up to twice that while the string grows.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) == 0 && st.st_size > 0) pOut->reserve(static_cast<std::size_t>(st.st_size));
     char buf[16384];
     for (;;) {
         const ssize_t n = ::pread(fd.Get(), buf, sizeof buf, static_cast<off_t>(pOut->size()));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,14 +79,29 @@ inline bool UnchangedSince(const struct stat& read, const struct stat& now) noex
            same(read.st_ctim, now.st_ctim);
 }
 
-// The status of the file open at fd, for UnchangedSince(), to be taken just
-// before the file is read. File systems stamp times from a clock that moves
-// in ticks of a few milliseconds: a file changed in the current tick could
-// change again in it without its times showing that, so the status is taken
-// once that tick has passed. A clock that disagrees with the file system's
-// (a network one) is waited for no longer than kMaxTickWaitNs.
-inline constexpr long kMaxTickWaitNs = 50'000'000;
-bool StatBeforeReading(int fd, struct stat* pSt) noexcept;
+// What a run read of a file: its status and a digest of its bytes, both
+// taken just before it was read, so that the save can tell whether anybody
+// wrote to it since. The times alone cannot tell: where the file system
+// stamps them in whole seconds (ext4 with 128-byte inodes, many NFS and FAT
+// mounts), or within one tick of its clock, a same-size edit in place
+// leaves size and times as they were. fd is the descriptor the file was
+// read through; its owner keeps it open until the save has ended.
+struct FileSnapshot {
+    int fd = -1;
+    struct stat status {};
+    std::uint64_t nDigest = 0;
+};
+
+// Takes the snapshot of the file open at fd; false with errno on failure.
+bool TakeSnapshot(int fd, FileSnapshot* pSnapshot) noexcept;
+
+// Whether the file of snapshot, whose status is now named, still holds the
+// bytes it held then (and UnchangedSince holds): its bytes are read again in
+// pieces, so memory stays flat whatever the file's size. The digest is 64
+// bits of the standard library's hash: a change that keeps it is one in
+// 2^64.
+enum class Comparison { kSame, kDifferent, kError };
+Comparison CompareWithSnapshot(const FileSnapshot& snapshot, const struct stat& named) noexcept;
 
 // flock(2) fails so on a file system that has no locking at all (some
 // network and FUSE ones); any other failure is a real one.
@@ -94,11 +110,11 @@ inline bool NoLockingHere(int nErrno) noexcept { return nErrno == ENOLCK || nErr
 // Whether the file open at fd holds exactly expected, read from its start
 // in pieces and stopping at the first difference, so that memory stays
 // flat whatever the file's size.
-enum class Comparison { kSame, kDifferent, kError };
 Comparison CompareWithFile(const UniqueFd& fd, std::string_view expected) noexcept;
 
 // The whole content of the file open at fd, read from its start; false
-// with errno on a read error.
+// with errno on a read error. May throw std::bad_alloc: it takes the
+// file's size in memory.
 bool ReadWholeFile(const UniqueFd& fd, std::string* pOut);
 
 // Writes all of data, resuming after short writes and interruptions.

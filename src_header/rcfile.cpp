@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -100,16 +101,24 @@ std::string FormatRcFile(const RcInfo* pRcInfo) {
 
 }  // namespace ov
 
-int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
+// The C interface lets no exception out: a failed allocation is the
+// module's own error, reported as every other is.
+int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) try {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const ov::UniqueFd fd = ov::OpenRegularFd(pszPath);
     if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
     return ov::LoadRcFd(fd.Get(), pszPath, pRcInfo);
+} catch (const std::bad_alloc&) {
+    return ov::Report(ERR_NO_MEMORY, nullptr);
 }
 
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) { return ov::SaveRcFile(pszPath, pRcInfo, nullptr); }
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) try {
+    return ov::SaveRcFile(pszPath, pRcInfo, nullptr);
+} catch (const std::bad_alloc&) {
+    return ov::Report(ERR_NO_MEMORY, nullptr);
+}
 
-int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const struct stat* pRead) {
+int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const FileSnapshot* pRead) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = FormatRcFile(pRcInfo);
     // The driver's other programs, run as other users, read and write the
@@ -127,6 +136,6 @@ int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, cons
             break;
         }
     }
-    if (pError != nullptr) *pError = {errno, !bCreated};
+    if (pError != nullptr) *pError = {errno, !bCreated, replacement.WidensAccess()};
     return Report(ERR_OPEN_FILE, pszPath);
 }

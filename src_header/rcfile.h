@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 
 namespace ov {
@@ -30,17 +31,19 @@ int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored =
 // Why a save failed.
 struct SaveError {
     int nErrno = 0;
-    bool bScratchFile = false;  // the scratch file beside the settings could not be made
+    bool bScratchFile = false;   // the scratch file beside the settings could not be made
+    bool bWidensAccess = false;  // the new file could not keep the old one's owner and group
+                                 // without letting someone read or write it who could not
 };
 
-// SaveRcFile, telling the caller why it failed. With pRead (the status of
-// the file the record was read from, taken by StatBeforeReading), the save
-// never renames over another file or over a change made in place: when the
-// path no longer names that file, or it was written to since, the save
+// SaveRcFile, telling the caller why it failed. With pRead (the snapshot of
+// the file the record was read from, taken by TakeSnapshot), the save never
+// renames over another file or over a change made in place: when the path
+// no longer names that file, or its bytes changed since, the save
 // changes nothing, reports nothing and returns kSaveReplaced, for the caller
 // to read and apply again.
 inline constexpr int kSaveReplaced = -1;
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const struct stat* pRead = nullptr);
+int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const FileSnapshot* pRead = nullptr);
 
 // The key of the line derived from the resolution entry, written before it
 // and never read back.

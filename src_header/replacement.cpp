@@ -6,11 +6,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
+#include "src_header/access.h"
 #include "src_header/ovassert.h"
 #include "src_header/text.h"
 
@@ -144,7 +148,7 @@ bool ReadAttribute(Get get, std::string& out) {
 // does not open it up) and its other attributes as MustCopy and MayCopy
 // say. A file system without extended attributes has nothing to copy.
 // False with errno when one that must come cannot.
-bool CopyExtendedAttributes(const char* pszFrom, int toFd) noexcept {
+bool CopyExtendedAttributes(const char* pszFrom, int toFd) {
     std::string names;
     if (!ReadAttribute([&](char* pBuf, std::size_t n) { return ::listxattr(pszFrom, pBuf, n); }, names)) {
         return NotSupported(errno);
@@ -166,6 +170,65 @@ bool CopyExtendedAttributes(const char* pszFrom, int toFd) noexcept {
     }
     // No ACL on the old file: none on the new one either.
     return bHadAcl || ::fremovexattr(toFd, kAccessAcl.data()) == 0 || errno == ENODATA || NotSupported(errno);
+}
+
+// The scratch file of the save in progress, which the signals that end a
+// process by default remove before they end it: a Ctrl-C, a timeout or a
+// logout must not leave it for the sweep of a later save.
+std::atomic<const char*> g_pszScratch{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+extern "C" void RemoveScratchThenEnd(int nSignal) {
+    if (const char* pszScratch = g_pszScratch.load()) (void)::unlink(pszScratch);
+    // SA_RESETHAND restored the default action: it ends the process once
+    // the handler returns, with the signal's usual status; nothing here
+    // returns to the interrupted code.
+    (void)::raise(nSignal);
+}
+
+// Installs the handler for the ending signals whose action is still the
+// default; a signal the program ignores (nohup) or handles itself is left
+// as it is.
+void CatchEndingSignals() noexcept {
+    static bool bInstalled = false;
+    if (bInstalled) return;
+    bInstalled = true;
+    for (const int nSignal : kEndingSignals) {
+        struct sigaction old {};
+        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = RemoveScratchThenEnd;
+        (void)::sigfillset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        (void)::sigaction(nSignal, &action, nullptr);
+    }
+}
+
+// Holds the ending signals back while it lives, so that none arrives
+// between the creation of a scratch file and its registration.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() noexcept {
+        sigset_t set;
+        (void)::sigemptyset(&set);
+        for (const int nSignal : kEndingSignals) (void)::sigaddset(&set, nSignal);
+        (void)::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~EndingSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t m_old{};
+};
+
+// Forgets pszScratch as the file a signal removes, if it is the one.
+void ForgetScratch(const char* pszScratch) noexcept {
+    const char* pszExpected = pszScratch;
+    (void)g_pszScratch.compare_exchange_strong(pszExpected, nullptr);
 }
 
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
@@ -191,15 +254,16 @@ void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) 
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string path, const struct stat* pReplaced) : m_path(std::move(path)) {
+FileReplacement::FileReplacement(std::string path, const FileSnapshot* pReplaced) : m_path(std::move(path)) {
     if (pReplaced != nullptr) {
         m_replaced = *pReplaced;
         m_bKnowsReplaced = true;
     }
 }
 
-bool FileReplacement::Create() noexcept {
+bool FileReplacement::Create() {
     OV_ASSERT(m_state == State::kNew);
+    CatchEndingSignals();
     const std::string dir = DirectoryOf(m_path);
     const std::string_view base = BaseName(m_path);
     RemoveAbandonedScratchFiles(dir, base);
@@ -217,6 +281,7 @@ bool FileReplacement::Create() noexcept {
     // not ours by the time we check (a file planted and swapped) makes us
     // take another name.
     constexpr int kAttempts = 100;
+    const EndingSignalsHeld held;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         m_scratch = pattern;
         // O_EXCL: never through a symbolic link; mode 0600 until Write().
@@ -239,6 +304,7 @@ bool FileReplacement::Create() noexcept {
         if (!m_lock) return Abandon();
         m_fd = std::move(fd);
         m_state = State::kCreated;
+        g_pszScratch.store(m_scratch.c_str());
         return true;
     }
     m_scratch.clear();
@@ -254,27 +320,19 @@ bool FileReplacement::Abandon() noexcept {
     return false;
 }
 
-bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) noexcept {
+bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
     OV_ASSERT(m_state == State::kCreated);
     if (!WriteAll(m_fd.Get(), data)) return false;
-    // The replaced file's owner must still be able to change it after root
-    // did, and nobody may gain access by a save. Like sed -i, give the new
-    // file the old one's owner, group and permission bits where allowed.
     struct stat old {};
     bool bOld = m_bKnowsReplaced;
     if (bOld) {
-        old = m_replaced;
+        old = m_replaced.status;
     } else {
         bOld = ::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     }
     // Its attributes first, while the file is still ours alone and writable.
     if (bOld && !CopyExtendedAttributes(m_path.c_str(), m_fd.Get())) return false;
-    struct stat mine {};
-    if (bOld && ::fstat(m_fd.Get(), &mine) == 0 && (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)) {
-        if (::fchown(m_fd.Get(), old.st_uid, old.st_gid) != 0) {
-            // Not allowed: the file stays the writer's.
-        }
-    }
+    if (bOld && !TakeOwnership(old)) return false;
     // Set whatever the umask. A file system that refuses chmod must not
     // make every save fail: the content matters more than the bits.
     const mode_t mode = bOld ? (old.st_mode & 0777) : static_cast<mode_t>(nNewFileMode & 0777);
@@ -286,7 +344,28 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) noexce
     return true;
 }
 
-FileReplacement::Outcome FileReplacement::Commit() noexcept {
+bool FileReplacement::TakeOwnership(const struct stat& old) {
+    // The replaced file's owner must still be able to change it after root
+    // did, and nobody may gain access by a save. Like sed -i, give the new
+    // file the old one's owner and group where allowed; a member of the old
+    // group keeps at least the group.
+    struct stat mine {};
+    if (::fstat(m_fd.Get(), &mine) != 0) return false;
+    if (old.st_uid == mine.st_uid && old.st_gid == mine.st_gid) return true;
+    if (::fchown(m_fd.Get(), old.st_uid, old.st_gid) == 0) return true;
+    if (old.st_gid != mine.st_gid && ::fchown(m_fd.Get(), static_cast<uid_t>(-1), old.st_gid) == 0) {
+        mine.st_gid = old.st_gid;
+    }
+    // Whoever the file now belongs to must gain nothing by it.
+    Credentials me = OwnCredentials();
+    me.uid = mine.st_uid;
+    if (!WouldWidenAccess(old, AccessAclOf(m_path.c_str()), me, mine.st_gid)) return true;
+    m_bWidens = true;
+    errno = EPERM;
+    return false;
+}
+
+FileReplacement::Outcome FileReplacement::Commit() {
     OV_ASSERT(m_state == State::kWritten);
     if (m_bKnowsReplaced) {
         // Replaced, removed or written to since it was read: leave the path
@@ -294,12 +373,15 @@ FileReplacement::Outcome FileReplacement::Commit() noexcept {
         struct stat named {};
         const bool bNamed = ::stat(m_path.c_str(), &named) == 0;
         if (!bNamed && errno != ENOENT) return Outcome::kFailed;
-        if (!bNamed || !UnchangedSince(m_replaced, named)) {
+        const Comparison comparison = bNamed ? CompareWithSnapshot(m_replaced, named) : Comparison::kDifferent;
+        if (comparison == Comparison::kError) return Outcome::kFailed;
+        if (comparison == Comparison::kDifferent) {
             Rollback();
             return Outcome::kReplaced;
         }
     }
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Outcome::kFailed;
+    ForgetScratch(m_scratch.c_str());
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
@@ -313,6 +395,7 @@ void FileReplacement::Rollback() noexcept {
     if (m_state == State::kCreated || m_state == State::kWritten) {
         // Still locked by us, so no cleaner can have taken the name.
         (void)::unlink(m_scratch.c_str());  // nothing more to do if it fails; never read as settings
+        ForgetScratch(m_scratch.c_str());
         m_scratch.clear();
     }
     m_lock.Reset();

@@ -28,18 +28,24 @@ namespace ov {
 // its access ACL or none, and its user.* attributes (security.* and
 // trusted.* where the process may set them); an ACL or user.* attribute
 // that cannot be copied fails the replacement rather than leave the file
-// more open than before. A path with no file gets the caller's mode. It is synced, renamed over the
-// path, and the directory is synced.
+// more open than before. Where the process may not give the old owner (or
+// group), a member of the old group still keeps the group; where the owner
+// or group that stays would let a user or group read or write the file who
+// could not before, the replacement fails (WidensAccess()) and changes
+// nothing. A path with no file gets the caller's mode. It is synced,
+// renamed over the path, and the directory is synced.
 //
 // - At every instant the path names a complete file: the old one until the
 //   rename, the new one after it. This holds whether or not replacements of
 //   one path are serialised, because no replacement deletes, opens for
 //   writing or renames a scratch file it did not create.
-// - A replacement given the file it was made from (its status taken just
-//   before it was read, see StatBeforeReading) never renames over anything
+// - A replacement given the file it was made from (its snapshot taken just
+//   before it was read, see TakeSnapshot) never renames over anything
 //   else: just before the rename it checks that the path still names that
 //   file and that nobody has written to it since (size, modification and
-//   change times), and otherwise reports kReplaced and leaves the path
+//   change times, and the bytes themselves, which tell a same-size edit
+//   whatever the resolution of the times), and otherwise reports kReplaced
+//   and leaves the path
 //   alone, so that the caller can start again from what stands there now.
 //   The tool does so in one loop, whose one bound is the time it waits for
 //   the file's lock: a file replaced again and again under it ends that
@@ -52,6 +58,10 @@ namespace ov {
 //   names a complete file.
 // - A replacement that fails, or is not committed, is rolled back: its
 //   scratch file is removed and the path keeps the same bytes and inode.
+// - SIGHUP, SIGINT, SIGQUIT and SIGTERM, where the process leaves them
+//   their default action, remove the scratch file before the process ends
+//   by the signal as usual, so an interrupted save leaves the old file or
+//   the new one and nothing beside it.
 // - A process killed at any point leaves the old or the new file at the
 //   path and at most its own scratch file, which is never read as settings.
 //   A later replacement in that directory removes such a leftover (also the
@@ -77,24 +87,29 @@ public:
     static constexpr std::size_t kScanBytes = std::size_t{64} * 1024;
     static constexpr int kMaxLeftoverOpens = 16;
 
-    // pReplaced: the status of the file the new content was made from, taken
-    // by StatBeforeReading just before it was read, or null to replace
-    // whatever stands at the path.
-    explicit FileReplacement(std::string path, const struct stat* pReplaced = nullptr);
+    // pReplaced: the snapshot of the file the new content was made from,
+    // taken by TakeSnapshot just before it was read (its descriptor open
+    // until the replacement ends), or null to replace whatever stands at
+    // the path.
+    explicit FileReplacement(std::string path, const FileSnapshot* pReplaced = nullptr);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement() { Rollback(); }
 
     // Removes provably abandoned leftovers, then creates and locks the
-    // scratch file. Each step reports failure with errno saying why.
-    bool Create() noexcept;
+    // scratch file. Each step reports failure with errno saying why, and
+    // may throw std::bad_alloc, after which the destructor rolls back.
+    bool Create();
     // Writes data, gives the file the replaced file's attributes, owner and
     // permission bits (nNewFileMode when the path names no file), syncs and
     // closes it.
-    bool Write(std::string_view data, unsigned nNewFileMode) noexcept;
+    bool Write(std::string_view data, unsigned nNewFileMode);
+    // Whether Write() failed because the owner and group the new file can
+    // have would open it to someone new (errno EPERM).
+    bool WidensAccess() const noexcept { return m_bWidens; }
     // Renames the scratch file over the path, then syncs the directory.
     enum class Outcome { kDone, kFailed, kReplaced };
-    Outcome Commit() noexcept;
+    Outcome Commit();
     // Removes the scratch file unless committed. Safe to call any number of
     // times, and after Commit(); errno is kept.
     void Rollback() noexcept;
@@ -103,13 +118,18 @@ private:
     enum class State { kNew, kCreated, kWritten, kDone };
     // Removes a scratch file that failed before it was handed out; false.
     bool Abandon() noexcept;
+    // Gives the scratch file the owner and group of old, or what of them
+    // the process may give; false (m_bWidens, errno EPERM) when what it
+    // can give would open the file to someone new.
+    bool TakeOwnership(const struct stat& old);
     // Rollback() in the destructor releases m_lock only after it has
     // removed the scratch file, so that no other replacement can take the
     // file for a leftover while it still stands.
     std::string m_path;
     std::string m_scratch;
-    struct stat m_replaced {};
+    FileSnapshot m_replaced;
     bool m_bKnowsReplaced = false;
+    bool m_bWidens = false;
     UniqueFd m_fd;    // the scratch file, for writing
     UniqueFd m_lock;  // a second descriptor holding the flock until the end
     State m_state = State::kNew;

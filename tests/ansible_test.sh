@@ -153,19 +153,34 @@ for media in Inkjet Plain Inkjet Plain; do
   grep -qx "Media=$media" "$work/shared" || { echo "$media: not written"; exit 1; }
 done
 
-# The module utilities' unit tests and the integration targets of both
-# modules as ansible-test runs them, offline on this machine; the targets
-# take the tool and the model from integration_config.yml. Nothing they
-# make stays in the source tree.
+# The collection's tests as a reviewer runs them, from a fresh copy of the
+# collection and no file of this runner's: the unit tests, the sanity tests
+# that need no download, and both integration targets, which find the tool
+# on the PATH (here the test build's, as ovprintconf) and make their own
+# scratch model under its driver root. Nothing is left in the source tree.
 coll="$src/ansible/ansible_collections/ovprintconf/printer"
+# Outside any git work tree: ansible-test takes a repository's tracked files
+# for the collection's content.
+fresh=$(mktemp -d)
+trap 'rm -rf "${root:?}/$model" "$fresh"' EXIT
+copy="$fresh/ansible_collections/ovprintconf/printer"
+mkdir -p "$copy" "$work/bin"
+(cd "$coll" && find . -mindepth 1 -maxdepth 1 ! -name output -exec cp -r -t "$copy" {} +)
+rm -rf "$copy/tests/output" "$copy/tests/integration/inventory"
+ln -s "$tool" "$work/bin/ovprintconf"
+# What the copy holds, less ansible-test's own scratch (its output and the
+# inventory it writes for its local host): the runs must add nothing else.
+contents() { (cd "$copy" && find . ! -path './tests/output*' ! -path ./tests/integration/inventory ! -path '*/__pycache__*' | sort); }
+contents >"$work/copy-before"
 pyver=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-left=("$coll/tests/integration/integration_config.yml" "$coll/tests/integration/inventory" "$coll/tests/output")
-trap 'rm -rf "${root:?}/$model" "${left[@]}"' EXIT
-printf 'ov_tool: %s\nov_model: %s\n' "$work/ovprintconf_$model" "$model" >"$coll/tests/integration/integration_config.yml"
-(cd "$coll" && ansible-test units --local --python "$pyver" --color no &&
-  ansible-test integration --local --python "$pyver" --color no settings settings_info) >"$work/out" 2>&1 ||
+(cd "$copy" && PATH="$work/bin:$PATH" ansible-test units --local --python "$pyver" --color no &&
+  PATH="$work/bin:$PATH" ansible-test integration --local --python "$pyver" --color no) >"$work/out" 2>&1 ||
   { cat "$work/out"; exit 1; }
-rm -rf "${left[@]}"
+! grep -q "SKIPPED:" "$work/out" || { echo "an integration target skipped:"; grep "SKIPPED:" "$work/out"; exit 1; }
+! compgen -G "$root/ovit*" >/dev/null || { echo "a target left its scratch model in $root"; exit 1; }
+contents | diff "$work/copy-before" - || { echo "the collection's tests left the files above in it"; exit 1; }
+# ansible-lint on the collection as a reviewer runs it.
+(cd "$copy" && ansible-lint --offline --nocolor) >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
 
 # The documentation renders, and the collection builds and installs.
 for module in settings settings_info; do
@@ -211,8 +226,10 @@ fi
   cd "$src/ansible/ansible_collections/ovprintconf/printer/tests/integration/targets/settings" &&
   ansible-lint --offline --nocolor -p tasks) >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
 
-# The sanity checks that run without a download.
-"$src/scripts/ansible_sanity.sh" "$src/ansible/ansible_collections/ovprintconf/printer" >"$work/sanity" 2>&1 ||
-  { cat "$work/sanity"; exit 1; }
+# The sanity checks that run without a download, on the fresh copy.
+"$src/scripts/ansible_sanity.sh" "$copy" >"$work/sanity" 2>&1 || { cat "$work/sanity"; exit 1; }
+for left in tests/output tests/integration/inventory tests/integration/integration_config.yml; do
+  [[ ! -e $coll/$left ]] || { echo "the tests left $left in the source tree"; exit 1; }
+done
 
 echo "ansible: 20 hosts audited, changed, unchanged, one refused, info read in ${fleet}s"

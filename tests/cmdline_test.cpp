@@ -106,12 +106,7 @@ TEST(CommandLine, ReadsEveryShape) {
         EXPECT_EQ(cmd.misuse.kind, c.misuse) << label;
         EXPECT_EQ(std::vector<std::string>(cmd.names.begin(), cmd.names.end()), c.names) << label;
         std::vector<std::string> settings;
-        (void)ov::ForEachCommandPair(
-            static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [](const char*) {},
-            [&](const char* pszOption, const char* pszValue) {
-                settings.push_back(std::string(pszOption) + ' ' + pszValue);
-                return 0;
-            });
+        for (const ov::OptionValue& pair : cmd.pairs) settings.push_back(std::string(pair.option) + ' ' += pair.value);
         EXPECT_EQ(settings, c.settings) << label;
     }
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,6 +448,8 @@ ino_t InodeOfDescriptor(pid_t pid, int fd) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+std::string LockedEdit() { return std::string(OV_SOURCE_DIR) + "/examples/locked-edit.sh"; }
+
 TEST_F(Locking, TheExampleScriptLocksTheFileThePathNamesNow) {
     // A run holds the lock; the script waits for it. Meanwhile the file is
     // replaced and a second run locks the new one: the script must wait for
@@ -455,8 +458,9 @@ TEST_F(Locking, TheExampleScriptLocksTheFileThePathNamesNow) {
     const std::string mark = model.Scratch() / "ran";
     auto first = std::make_unique<FileLock>(rc);
     const ino_t replaced = ovtest::InodeOf(rc);
-    const pid_t script = ovtest::Spawn({"bash", std::string(OV_SOURCE_DIR) + "/examples/locked-edit.sh", rc, "sh", "-c",
-                                        "touch '" + mark + "' && sed -i 's/^Media=.*/Media=Glossy/' \"$0\""});
+    const pid_t script = ovtest::Spawn({"bash", LockedEdit(), rc, "sh", "-c",
+                                        "touch '" + mark + "' && new=$(sed 's/^Media=.*/Media=Glossy/' \"$0\") && " +
+                                            "printf '%s\\n' \"$new\" >\"$0\""});
     ASSERT_TRUE(Eventually([&] { return InodeOfDescriptor(script, 9) == replaced; }));
 
     const std::string edited = model.Scratch() / "edited";
@@ -478,6 +482,63 @@ TEST_F(Locking, TheExampleScriptLocksTheFileThePathNamesNow) {
     const RunResult next = model.Run({"-md", "Inkjet"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Contrast=3"}));
+}
+
+TEST_F(Locking, TheExampleScriptWaitsAsLongAsTheToolAndRefusesWhatTheToolRefuses) {
+    const std::string rc = model.RcPath();
+    const std::string mark = model.Scratch() / "ran";
+    const std::vector<std::string> command = {"bash", LockedEdit(), rc, "sh", "-c", "touch '" + mark + "'"};
+    {
+        const FileLock held(rc);
+        const RunResult busy = ovtest::Run("env", [&] {
+            std::vector<std::string> words = {"LOCK_WAIT=1"};
+            words.insert(words.end(), command.begin(), command.end());
+            return words;
+        }());
+        EXPECT_EQ(busy.status, 13);
+        EXPECT_EQ(busy.err, "Error: " + rc + " :settings file is locked by another run !!\n");
+        EXPECT_FALSE(ovtest::Exists(mark));
+    }
+    // A FIFO at the path would block whoever opens it: refused at once.
+    const std::string fifo = model.Scratch() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const RunResult refused = ovtest::Run("bash", {LockedEdit(), fifo, "true"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: " + fifo + " :cannot open file !!\n");
+
+    // A command that replaces the file is told that it lost the lock.
+    const RunResult replaced = ovtest::Run("bash", {LockedEdit(), rc, "sed", "-i", "s/^Media=.*/Media=Inkjet/"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_NE(replaced.err.find("the command replaced " + rc + " instead of changing it in place"), std::string::npos)
+        << replaced.err;
+}
+
+TEST_F(Locking, TheExampleScriptKeepsTheLockUntilItsCommandHasEnded) {
+    // The command, told to stop, finishes its write first (here: once the
+    // test lets it). The script passes the signal on and holds the lock
+    // until then, so an update meanwhile waits and gives up, and the
+    // command's write never lands over a change made after the signal.
+    const std::string rc = model.RcPath();
+    const std::string started = model.Scratch() / "started";
+    const std::string told = model.Scratch() / "told";
+    const std::string go = model.Scratch() / "go";
+    const std::string body = "trap 'touch " + told + "; while [ ! -e " + go +
+                             " ]; do sleep 0.01; done; printf \"%s\\nContrast=5\\n\" \"$old\" >\"$1\"; exit 7' TERM; "
+                             "old=$(cat \"$1\"); touch " +
+                             started + "; while :; do sleep 0.05; done";
+    const pid_t script = ovtest::Spawn({"bash", LockedEdit(), rc, "sh", "-c", body, "sh"}, true);
+    ASSERT_TRUE(Eventually([&] { return ovtest::Exists(started); }));
+    ASSERT_EQ(::kill(script, SIGTERM), 0);
+    ASSERT_TRUE(Eventually([&] { return ovtest::Exists(told); }));
+    const RunResult waiting = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(waiting.status, 13) << waiting.err;
+    ovtest::WriteFile(go, "");
+    EXPECT_EQ(ovtest::WaitFor(script), 7);
+    EXPECT_NE(model.ReadRc().find("Contrast=5"), std::string::npos);
+    // Then the lock is free, and the next run changes what the command left.
+    const RunResult next = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Contrast=5"}));
 }
 
 }  // namespace

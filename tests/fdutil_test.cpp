@@ -26,29 +26,36 @@ private:
     ov::UniqueFd m_fd;
 };
 
-TEST(StatBeforeReading, AChangeRightAfterItIsAlwaysSeen) {
-    // A file written just before its status is taken and again, with the
-    // same size, right after: on a clock that moves in ticks both writes
-    // can fall in one tick, and the times alone would not tell them apart.
-    const OpenFile fd("Brightness=0\n");
-    for (int i = 0; i < 200; ++i) {
-        const char before[] = {static_cast<char>('0' + i % 10)};
-        const char after[] = {static_cast<char>('0' + (i + 1) % 10)};
-        ASSERT_EQ(::pwrite(fd.Get(), before, 1, 11), 1);
-        struct stat read {};
-        ASSERT_TRUE(ov::StatBeforeReading(fd.Get(), &read));
-        ASSERT_EQ(::pwrite(fd.Get(), after, 1, 11), 1);
-        struct stat now {};
-        ASSERT_EQ(::fstat(fd.Get(), &now), 0);
-        EXPECT_FALSE(ov::UnchangedSince(read, now)) << "write " << i << " went unseen";
-        EXPECT_EQ(now.st_size, read.st_size);
+TEST(FileSnapshot, ASameSizeEditIsSeenWhateverTheTimesSay) {
+    // A file system that stamps times in whole seconds leaves size and
+    // times as they were after a same-size edit in place: given the very
+    // status of the snapshot, the bytes alone must tell. Pieces beyond the
+    // first count as the first does.
+    std::string text = "[p]\nBrightness=0\n";
+    text += std::string(40000, '#') + "\n";
+    const OpenFile fd(text);
+    ov::FileSnapshot snapshot;
+    ASSERT_TRUE(ov::TakeSnapshot(fd.Get(), &snapshot));
+    EXPECT_EQ(ov::CompareWithSnapshot(snapshot, snapshot.status), ov::Comparison::kSame);
+    for (const off_t at : {off_t{14}, off_t{30000}, static_cast<off_t>(text.size() - 2)}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(::pwrite(fd.Get(), "5", 1, at), 1);
+        EXPECT_EQ(ov::CompareWithSnapshot(snapshot, snapshot.status), ov::Comparison::kDifferent);
+        // Put back, the bytes are the ones read again.
+        ASSERT_EQ(::pwrite(fd.Get(), &text[static_cast<std::size_t>(at)], 1, at), 1);
+        EXPECT_EQ(ov::CompareWithSnapshot(snapshot, snapshot.status), ov::Comparison::kSame);
     }
+    // A status that differs needs no reading.
+    struct stat moved = snapshot.status;
+    moved.st_ino += 1;
+    EXPECT_EQ(ov::CompareWithSnapshot(snapshot, moved), ov::Comparison::kDifferent);
 }
 
 TEST(UnchangedSince, TellsEveryKindOfChange) {
     const OpenFile fd("Media=Plain\n");
-    struct stat read {};
-    ASSERT_TRUE(ov::StatBeforeReading(fd.Get(), &read));
+    ov::FileSnapshot snapshot;
+    ASSERT_TRUE(ov::TakeSnapshot(fd.Get(), &snapshot));
+    const struct stat& read = snapshot.status;
     struct stat now {};
     ASSERT_EQ(::fstat(fd.Get(), &now), 0);
     EXPECT_TRUE(ov::UnchangedSince(read, now));

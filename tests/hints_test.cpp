@@ -20,9 +20,14 @@ TEST(Hints, SayWhereAMisplacedWordGoes) {
         {{"--report", false}, "hint: --report goes only with a change: an update or --reset\n"},
         {{"-MD", false}, "hint: did you mean -md?\n"},
         {{"media", false}, "hint: did you mean -md?\n"},
+        // Whatever its distance to the option or to its key.
+        {{"-meda", false}, "hint: did you mean -md?\n"},
+        {{"-brite", true}, "hint: did you mean -brit?\n"},
+        {{"-x", false}, "hint: name an option (-md) or a key (Media); --show lists them\n"},
     };
     for (const auto& c : cases) {
-        const std::string err = ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, c.first.second); });
+        const std::string err =
+            ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, g_RcInfo, c.first.second); });
         EXPECT_EQ(err, c.second) << c.first.first;
     }
 }

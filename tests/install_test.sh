@@ -130,11 +130,15 @@ fi
 # The Debian package: no model command inside, the C library and the C++
 # runtime linked dynamically, lintian-clean.
 deb=$("$src/scripts/build_package.sh" "$src" "$work/deb" | tail -n 1)
-[[ $(dpkg-deb -f "$deb" Package) == ovprintconf && $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package fields"
+# A Debian revision on the upstream version; contrib, as the driver is not in Debian.
+[[ $(dpkg-deb -f "$deb" Package) == ovprintconf && $(dpkg-deb -f "$deb" Version) == "$version"-* &&
+    $(dpkg-deb -f "$deb" Section) == contrib/utils && $(dpkg-deb -f "$deb" Multi-Arch) == foreign ]] ||
+    fail "package fields: $(dpkg-deb -f "$deb" Package Version Section Multi-Arch | tr '\n' ' ')"
+[[ -f $work/deb/ovprintconf_$version.orig.tar.gz ]] || fail "no ovprintconf_$version.orig.tar.gz beside the package"
 dpkg-deb -c "$deb" >"$work/contents"
 for f in ./usr/bin/ovprintconf ./usr/sbin/update-ovprintconf-models ./usr/share/man/man1/ovprintconf.1.gz \
     ./usr/share/man/man8/update-ovprintconf-models.8.gz ./usr/share/bash-completion/completions/ovprintconf \
-    ./usr/share/doc/ovprintconf/copyright; do
+    ./usr/share/doc/ovprintconf/copyright ./usr/share/doc/ovprintconf/README.Debian; do
     grep -q " $f\( \|$\)" "$work/contents" || fail "package lacks $f"
 done
 ! grep -q "ovprintconf_" "$work/contents" || fail "the package holds model commands"

@@ -1,5 +1,7 @@
 // The listing printed for a call without arguments, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -53,6 +55,23 @@ TEST(ListingOf, PrinterNamedByTheSettingsHeader) {
     const ovtest::RunResult r = model.Run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, Expected("usage_no_tray2.txt", "tk202", model.Program()));
+}
+
+TEST(ListingOf, ProgramPathShownSafely) {
+    // The program's path is argument 0, which whoever starts it chooses: an
+    // escape sequence in a directory's name must not reach the terminal.
+    ScratchModel model;
+    model.WriteFunc("");
+    model.WriteRc(DefaultRc(model.Name()));
+    const std::string dir = model.Scratch() / "a\x1b[2Jb";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string program = dir + "/ovprintconf_" + model.Name();
+    ASSERT_EQ(::symlink(ovtest::ToolBinary().c_str(), program.c_str()), 0);
+    const ovtest::RunResult r = ovtest::Run(program, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    const std::string shown = model.Scratch() / "a\\x1b[2Jb/ovprintconf_" + model.Name();
+    EXPECT_EQ(r.out, Expected("usage_ordinary.txt", model.Name(), shown));
 }
 
 TEST(ListingOf, NothingWhenAFileCannotBeRead) {

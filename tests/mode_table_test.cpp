@@ -31,7 +31,7 @@ ov::CommandLine Parse(std::vector<std::string> words) {
 // before a row that changes and makes any other word a pair.
 TEST(ModeTable, EveryWordChoosesItsRowWithItsShape) {
     for (const ov::ModeInfo& mode : ov::Modes()) {
-        EXPECT_NE(mode.handler, nullptr);
+        EXPECT_NE(mode.read == nullptr, mode.change == nullptr) << "one handler, of one kind";
         if (mode.word.empty()) continue;
         SCOPED_TRACE(std::string(mode.word));
         const std::string word(mode.word);
@@ -44,7 +44,7 @@ TEST(ModeTable, EveryWordChoosesItsRowWithItsShape) {
         EXPECT_EQ(named.names.empty(), mode.shape != ov::Shape::kName && mode.shape != ov::Shape::kNames &&
                                            mode.shape != ov::Shape::kOptionalName && mode.shape != ov::Shape::kWords);
         const ov::CommandLine flagged = Parse({"--dry-run", word});
-        EXPECT_EQ(flagged.mode, mode.bChanges ? mode.id : ov::ModeId::kUpdate);
+        EXPECT_EQ(flagged.mode, mode.Changes() ? mode.id : ov::ModeId::kUpdate);
         EXPECT_TRUE(flagged.bDryRun);
     }
 }

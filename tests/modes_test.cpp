@@ -365,6 +365,13 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Json doc = Json::parse(r.out);
     EXPECT_EQ(doc.at("model"), model.Name());
+    EXPECT_EQ(doc.at("version"), OV_VERSION);  // as --version says it
+    // Every word with a meaning of its own, which no program may pass as a setting.
+    for (const char* word : {"-rcfile", "--reset", "--report", "--dry-run", "--hints", "--get", "--complete"}) {
+        EXPECT_NE(std::find(doc.at("command_words").begin(), doc.at("command_words").end(), word),
+                  doc.at("command_words").end())
+            << word;
+    }
     CheckDocument(doc, model.Name(), model.RcPath(), model.FuncPath());
 
     // The lists hide what the listing hides, for the program's model.
@@ -387,6 +394,30 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     // What it hides it names, without its choices or value.
     EXPECT_EQ(noFeed.at("hidden_options"), (Json::array({{{"option", "-feed"}, {"key", "PaperSource"}}})));
     EXPECT_EQ(other.at("hidden_options"), Json::array());
+}
+
+TEST(HiddenOption, EveryModeRefusesWhatTheModelHides) {
+    // The tk102 hides -feed: the listing, --show and --json leave it out,
+    // and every mode that names it refuses it as the update does.
+    ScratchModel tk("tk102");
+    tk.WriteFunc(ovtest::PermitAllFunc());  // even where the driver would permit it
+    tk.WriteRc(DefaultRc("tk102"));
+    const std::string before = tk.ReadRc();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--get", "-feed"}, {"--get", "PaperSource"}, {"--choices", "-feed"}, {"--reset", "PaperSource"}}) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const RunResult r = tk.Run(args);
+        EXPECT_EQ(r.status, ERR_PROHIBITED);
+        EXPECT_EQ(r.err, "Error: " + args.back() + " :prohibited item is selected !!\n");
+        EXPECT_EQ(r.out, "");
+        const RunResult hinted = tk.Run({"--hints", args.front(), args.back()});
+        EXPECT_NE(hinted.err.find("hint: the tk102 hides " + args.back()), std::string::npos) << hinted.err;
+    }
+    EXPECT_EQ(tk.ReadRc(), before);
+    EXPECT_EQ(tk.Run({"--choices"}).out.find("-feed"), std::string::npos);
+    EXPECT_EQ(tk.Run({"--show"}).out.find("-feed"), std::string::npos);
+    // What it shows, every mode takes.
+    EXPECT_EQ(tk.Run({"--get", "-md"}).out, "PlainDuplex\n");
 }
 
 TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {

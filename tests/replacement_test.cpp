@@ -35,12 +35,10 @@ TEST(FileReplacement, NeverRenamesOverAFileItWasNotMadeFrom) {
     ovtest::ScopedTempDir dir;
     const std::string path = dir / "rc";
     ovtest::WriteFile(path, "read\n");
-    struct stat read {};
-    {
-        const ov::UniqueFd fd = ov::OpenRegularFd(path.c_str());
-        ASSERT_TRUE(fd);
-        ASSERT_TRUE(ov::StatBeforeReading(fd.Get(), &read));
-    }
+    const ov::UniqueFd fd = ov::OpenRegularFd(path.c_str());
+    ASSERT_TRUE(fd);
+    ov::FileSnapshot read;
+    ASSERT_TRUE(ov::TakeSnapshot(fd.Get(), &read));
     ovtest::WriteFile(dir / "other", "theirs\n");
     ASSERT_EQ(::rename((dir / "other").c_str(), path.c_str()), 0);
     ov::FileReplacement replacement(path, &read);

@@ -2,6 +2,7 @@
 // the settings path always names complete settings; leftovers go only once
 // provably abandoned; long names, other users' files and leases.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -28,6 +29,8 @@ using ovtest::Exists;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
+using ovtest::StoppedBySigstop;
+using ovtest::TraceeOf;
 using ovtest::WriteFile;
 
 bool StraceWorks() { return ovtest::Run("strace", {"-o", "/dev/null", "true"}).status == 0; }
@@ -90,19 +93,6 @@ protected:
     }
     ScratchModel model;
 };
-
-// The process strace started (its only child), or 0 while there is none.
-pid_t TraceeOf(pid_t tracer) {
-    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
-    pid_t pid = 0;
-    return children >> pid ? pid : 0;
-}
-
-// Whether strace's log says its tracee stopped on SIGSTOP: a tracee shows
-// the same state at every traced call, so only the log tells the stop.
-bool StoppedBySigstop(const std::string& log) {
-    return ovtest::Exists(log) && ReadFile(log).find("--- stopped by SIGSTOP ---") != std::string::npos;
-}
 
 TEST_F(Saves, TwoUnlockedSavesNeverLeaveAPartialFileAndKeepBothChanges) {
     if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
@@ -446,6 +436,123 @@ TEST_F(Saves, RootKeepsTheOwnerOfAnotherUsersFile) {
     const RunResult owner = model.Run({"-md", "Glossy", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(owner.status, 0) << owner.err;
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Glossy"}));
+}
+
+// Becomes nobody with group lp (7) beside its own, as a member of lp.
+void BecomeNobodyInLp() {
+    const gid_t groups[] = {7};
+    if (::setgroups(1, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(99);
+}
+
+TEST_F(Saves, ASaveByAnotherUserNeverOpensTheFileToSomeoneNew) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // A directory nobody may write through an ACL, and root's file in it.
+    const std::string dir = model.Scratch() / "shared";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    if (ovtest::Run("setfacl", {"-m", "u:nobody:rwx", dir}).status != 0)
+        GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+    const std::string rc = dir + "/rc";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        const char* acl;  // for setfacl -m, or null
+        void (*become)();
+        bool bSaved;
+        gid_t group;  // of the file afterwards
+    };
+    const Case cases[] = {
+        // nobody may only read: as nobody's file it could write it, and
+        // nogroup would read what lp read.
+        {"reader", 0640, "u:nobody:r", ovtest::BecomeNobody, false, 7},
+        // nobody may write and, a member of lp, keeps the group.
+        {"writer in lp", 0640, "u:nobody:rw", BecomeNobodyInLp, true, 7},
+        // nobody may write, but cannot keep lp: nogroup would gain reading.
+        {"writer not in lp", 0640, "u:nobody:rw", ovtest::BecomeNobody, false, 7},
+        // The driver's file, open to every user, stays so.
+        {"open to all", 0666, nullptr, ovtest::BecomeNobody, true, 65534},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(rc, DefaultRc(model.Name()));
+        ASSERT_EQ(::chown(rc.c_str(), 0, 7), 0);
+        ASSERT_EQ(::chmod(rc.c_str(), c.mode), 0);
+        if (c.acl != nullptr) {
+            ASSERT_EQ(ovtest::Run("setfacl", {"-m", c.acl, rc}).status, 0);
+        }
+        const std::string acl = AclOf(rc);
+        const mode_t mode = ovtest::ModeOf(rc);  // the group bits show the ACL's mask
+        const ino_t inode = ovtest::InodeOf(rc);
+
+        const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = c.become});
+        struct stat st {};
+        ASSERT_EQ(::stat(rc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(ovtest::ListDir(dir), std::vector<std::string>{"rc"});
+        if (c.bSaved) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+            continue;
+        }
+        // Refused: the file as it was, and a hint that says why and who can.
+        EXPECT_EQ(r.status, ERR_OPEN_FILE);
+        EXPECT_TRUE(r.err.starts_with("Error: " + rc + " :cannot open file !!\n")) << r.err;
+        EXPECT_NE(r.err.find("hint: " + rc + " belongs to user 0 and group 7"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("hint: run the change as user 0 or as root"), std::string::npos) << r.err;
+        EXPECT_EQ(ovtest::InodeOf(rc), inode);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(AclOf(rc), acl);
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+        // The owner can make the change.
+        const RunResult owner = model.Run({"-md", "Inkjet", "-rcfile", rc});
+        EXPECT_EQ(owner.status, 0) << owner.err;
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+        EXPECT_EQ(AclOf(rc), acl);
+    }
+}
+
+TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // root's directory, which nobody may not write; root's file in it, which
+    // nobody may read and write.
+    const std::string dir = model.Scratch() / "roots";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string rc = dir + "/rc";
+    WriteFile(rc, DefaultRc(model.Name()));
+    ASSERT_EQ(::chmod(rc.c_str(), 0666), 0);
+    const std::vector<std::string> args = {"--dry-run", "-md", "Inkjet", "-rcfile", rc};
+    const RunResult plain = model.Run(args, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "Media: PlainDuplex -> Inkjet\n");
+    EXPECT_EQ(plain.err, "");
+    std::vector<std::string> hinted = args;
+    hinted.insert(hinted.begin(), "--hints");
+    const RunResult told = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.out, plain.out);
+    EXPECT_EQ(told.err, "hint: the real run would be refused (status 1): Permission denied to write in " + dir +
+                            ", where the save makes its new file\n");
+    // And it would be: the real run ends so.
+    const RunResult real = model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(real.status, ERR_OPEN_FILE);
+
+    // A directory nobody may write, but a file whose owner and group a save
+    // by nobody could not keep without opening it to nogroup.
+    if (ovtest::Run("setfacl", {"-m", "u:nobody:rwx", dir}).status != 0) return;
+    ASSERT_EQ(::chown(rc.c_str(), 0, 7), 0);
+    ASSERT_EQ(::chmod(rc.c_str(), 0660), 0);
+    ASSERT_EQ(ovtest::Run("setfacl", {"-m", "u:nobody:rw", rc}).status, 0);
+    const RunResult owned = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(owned.status, 0);
+    EXPECT_EQ(owned.err, "hint: the real run would be refused (status 1): " + rc +
+                             " belongs to user 0 and group 7, which a save by you could not keep without opening it "
+                             "to someone new\n");
+    EXPECT_EQ(model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody}).status, ERR_OPEN_FILE);
+    // Where nothing stands in the way, nothing is said.
+    const RunResult root = model.Run(hinted);
+    EXPECT_EQ(root.status, 0);
+    EXPECT_EQ(root.err, "");
 }
 
 TEST_F(Saves, NamesWithoutRoomForTheSuffixSave) {

@@ -33,7 +33,7 @@ TEST(SettingsLock, HeldOnAFreeFileAndRefusedWhereThereIsNone) {
     ASSERT_EQ(lock.Acquire(path, budget), Result::kLocked);
     ov::UniqueFd other(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     EXPECT_NE(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);  // it is held
-    EXPECT_EQ(lock.Stat().st_ino, ovtest::InodeOf(path));
+    EXPECT_EQ(lock.Snapshot().status.st_ino, ovtest::InodeOf(path));
 
     ov::SettingsLock missing;
     EXPECT_EQ(missing.Acquire(dir / "missing", budget), Result::kCannotOpen);

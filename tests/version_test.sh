@@ -1,31 +1,32 @@
 #!/usr/bin/env bash
-# The version has one source, debian/changelog: a bumped changelog gives a
-# tool that says the new version, and a first line that does not name one
-# stops the configure.
-# usage: version_test.sh SOURCE_DIR WORK_DIR
+# One upstream version, CMake's project(VERSION), and its release date: the
+# tool says it (--version, and --json for programs), the man pages carry
+# both, NEWS.md's newest entry names them, the Debian package's upstream
+# version is it (the Debian revision is the package's own), and the Ansible
+# collection needs a tool version that exists.
+# usage: version_test.sh SOURCE_DIR VERSION RELEASE_DATE TOOL MAN_DIR
 set -euo pipefail
-src=$1 work=$2
+src=$1 version=$2 date=$3 tool=$4 man=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
-rm -rf "$work"
-mkdir -p "$work/src"
-# The tracked files, as a packager's tree holds them.
-(cd "$src" && git ls-files -z) | (cd "$src" && xargs -0 cp --parents -t "$work/src")
-sed -i '1s/^ovprintconf ([^)]*)/ovprintconf (9.8.7-1)/' "$work/src/debian/changelog"
-# Unoptimised and linked dynamically: the quickest build that says its version.
-cmake -S "$work/src" -B "$work/build" -DOVPRINTCONF_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug -DOVPRINTCONF_STATIC=OFF \
-    >"$work/configure.log" 2>&1 ||
-    { cat "$work/configure.log"; fail "configure"; }
-cmake --build "$work/build" --target ovprintconf -j "$(nproc)" >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log"; fail "build"; }
-version=$("$work/build/ovprintconf" --version)
-[[ $version == "ovprintconf 9.8.7" ]] || fail "--version says '$version' after the changelog says 9.8.7"
 
-sed -i '1s/.*/ovprintconf-fork (1.0.0) unstable; urgency=medium/' "$work/src/debian/changelog"
-if cmake -S "$work/src" -B "$work/broken" -DOVPRINTCONF_TESTS=OFF >"$work/broken.log" 2>&1; then
-    fail "a changelog without a version configured"
-fi
-# CMake folds the message where the path's length puts the line ends.
-tr -s ' \n' '  ' <"$work/broken.log" | grep -q 'the first line must start "ovprintconf (X.Y.Z)"' ||
-    { cat "$work/broken.log"; fail "message"; }
-rm -rf "$work"
-echo "version: ok"
+[[ $("$tool" --version) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
+for page in ovprintconf.1 update-ovprintconf-models.8; do
+  head -n 1 "$man/$page" | grep -qF "\"$date\" \"ovprintconf $version\"" ||
+    fail "$page: $(head -n 1 "$man/$page")"
+done
+newest=$(grep -m 1 '^## ' "$src/NEWS.md")
+[[ $newest == "## $version ($date)" ]] || fail "NEWS.md's newest entry is '$newest', not '## $version ($date)'"
+
+# The package: a Debian revision on the upstream version, from a tarball.
+changelog=$(head -n 1 "$src/debian/changelog")
+[[ $changelog =~ ^ovprintconf\ \(([0-9.]+)-([0-9]+)\)\  ]] ||
+  fail "debian/changelog's first line names no upstream version and revision: $changelog"
+[[ ${BASH_REMATCH[1]} == "$version" ]] || fail "the package's upstream version ${BASH_REMATCH[1]} is not $version"
+[[ $(cat "$src/debian/source/format") == "3.0 (quilt)" ]] || fail "the source format is not 3.0 (quilt)"
+
+# The collection needs a tool version that exists, and says which.
+coll="$src/ansible/ansible_collections/ovprintconf/printer"
+needed=$(sed -n 's/^MINIMUM_TOOL_VERSION = "\(.*\)"$/\1/p' "$coll/plugins/module_utils/ovprintconf.py")
+[[ -n $needed ]] || fail "the collection names no tool version it needs"
+grep -q "^## $needed " "$src/NEWS.md" || fail "the collection needs ovprintconf $needed, which NEWS.md does not know"
+echo "one version: $version of $date"

@@ -1,5 +1,6 @@
 #include "tool/apply.h"
 
+#include <optional>
 #include <string>
 
 #include "src_header/ovassert.h"
@@ -32,6 +33,21 @@ int FindParamByName(std::string_view name, const RcInfo* pRcInfo) {
     return nIndex >= 0 ? nIndex : FindKey(name, pRcInfo);
 }
 
+int ApplyPairs(std::span<const OptionValue> pairs, RcInfo* pRcInfo, Refusal* pRefusal) {
+    OV_ASSERT(pRcInfo != nullptr && pRefusal != nullptr);
+    for (const OptionValue& pair : pairs) {
+        const int nIndex = FindOption(pair.option, pRcInfo);
+        // The words come from argv: NUL-terminated.
+        const int nSet = SetEntry(nIndex, pair.value.data(), pRcInfo, 1);
+        DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
+        if (nSet != SET_OK) {
+            *pRefusal = {nSet, nIndex, pair.option.data(), pair.value.data()};
+            return nSet;
+        }
+    }
+    return SET_OK;
+}
+
 int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {
     OV_ASSERT(pRcInfo != nullptr && pRefusal != nullptr);
     const auto reset = [&](int i) {
@@ -58,17 +74,11 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
 
 int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* pRefusal) {
     OV_ASSERT(argv != nullptr && pRcInfo != nullptr);
+    std::optional<std::string> rcPath;
+    const char* pszLone = nullptr;
+    const std::vector<ov::OptionValue> pairs = ov::ReadOptionPairs(argc, argv, 1, &rcPath, &pszLone);
     ov::Refusal refusal;
-    const int nResult = ov::ForEachCommandPair(
-        argc, argv, [](const char*) {},
-        [&](const char* pszOption, const char* pszValue) {
-            const int nIndex = ov::FindOption(pszOption, pRcInfo);
-            const int nSet = ov::SetEntry(nIndex, pszValue, pRcInfo, 1);
-            DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
-            if (nSet != SET_OK) refusal = {nSet, nIndex, pszOption, pszValue};
-            return nSet;
-        });
-    if (nResult == SET_OK) return 0;
+    if (ov::ApplyPairs(pairs, pRcInfo, &refusal) == SET_OK) return 0;
     if (pRefusal != nullptr) *pRefusal = refusal;
     return ov::ReportRefusal(refusal);
 }

@@ -3,10 +3,12 @@
 #ifndef OVPRINTCONF_TOOL_APPLY_H
 #define OVPRINTCONF_TOOL_APPLY_H
 
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "src_header/ovfiletool.h"
+#include "tool/cmdline.h"
 
 namespace ov {
 
@@ -29,6 +31,11 @@ int ReportRefusal(const Refusal& refusal);
 // The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
 int FindParamByName(std::string_view name, const RcInfo* pRcInfo);
 
+// Applies an update's option/value pairs with checks on, in order, up to
+// the first it refuses. SET_OK, or the setter's result with *pRefusal
+// saying which pair and why (nothing is reported).
+int ApplyPairs(std::span<const OptionValue> pairs, RcInfo* pRcInfo, Refusal* pRefusal);
+
 // Puts the named entries (all when names is empty) back to their built-in
 // default, with no permission check. SET_OK, or SET_NOT_FOUND with
 // *pRefusal naming the first name of no entry.
@@ -37,9 +44,9 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
 }  // namespace ov
 
 // Applies the option/value pairs of the command line (argv[0], then the
-// pairs) with checks on, up to the first it refuses. Returns 0, or the
-// error code it has reported; *pRefusal, when given, says which pair and
-// why.
+// pairs, read as the update reads them: see ReadOptionPairs) with checks
+// on, up to the first it refuses. Returns 0, or the error code it has
+// reported; *pRefusal, when given, says which pair and why.
 int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* pRefusal = nullptr);
 
 #endif  // OVPRINTCONF_TOOL_APPLY_H

@@ -14,16 +14,13 @@ void ReadNothingMore(CommandLine& cmd, int argc, char** argv, int nFirst) {
     if (argc > nFirst + 1) cmd.misuse = {Misuse::Kind::kStrayPair, std::string(argv[nFirst]) + ' ' + argv[nFirst + 1]};
 }
 
-// An update's pairs, after argument 0. The last "-rcfile" pair the walk
-// takes names the settings file.
-void ReadPairs(CommandLine& cmd, char* pszProgram, char** first, char** last) {
+// An update's pairs, from argv[nFirst] on.
+void ReadPairs(CommandLine& cmd, int argc, char** argv, int nFirst) {
     cmd.mode = ModeId::kUpdate;
-    cmd.pairs.push_back(pszProgram);
-    cmd.pairs.insert(cmd.pairs.end(), first, last);
-    (void)ForEachCommandPair(
-        static_cast<int>(cmd.pairs.size()), cmd.pairs.data(), [&](const char* pszPath) { cmd.rcPath = pszPath; },
-        [](const char*, const char*) { return 0; });
-    if (cmd.pairs.size() % 2 == 0) cmd.misuse = {Misuse::Kind::kMissingValue, cmd.pairs.back()};
+    const char* pszLone = nullptr;
+    cmd.pairs = ReadOptionPairs(argc, argv, nFirst, &cmd.rcPath, &pszLone);
+    if (nFirst < argc) cmd.pairWords = std::span<char* const>(argv + nFirst, argv + argc);
+    if (pszLone != nullptr) cmd.misuse = {Misuse::Kind::kMissingValue, pszLone};
 }
 
 // What may follow a reading mode's own arguments: "-rcfile PATH" pairs.
@@ -56,7 +53,7 @@ void ReadNames(CommandLine& cmd, int argc, char** argv, int nFirst) {
 void ReadArguments(CommandLine& cmd, Shape shape, int argc, char** argv, int nFirst) {
     switch (shape) {
     case Shape::kPairs:
-        ReadPairs(cmd, argv[0], argv + nFirst, argv + argc);
+        ReadPairs(cmd, argc, argv, nFirst);
         break;
     case Shape::kRcFile:
         ReadRcFilePairs(cmd, argc, argv, nFirst);
@@ -101,6 +98,22 @@ auto& FlagOf(Cmd& cmd, FlagId id) {
 
 }  // namespace
 
+std::vector<OptionValue> ReadOptionPairs(int argc, char* const* argv, int nFirst, std::optional<std::string>* pRcPath,
+                                         const char** pLone) {
+    std::vector<OptionValue> pairs;
+    int i = nFirst;
+    for (; i + 1 < argc; i += 2) {
+        if (argv[i] == kRcFileOption) {
+            *pRcPath = argv[i + 1];
+            i += 2;
+            if (i + 1 >= argc) break;
+        }
+        pairs.push_back({argv[i], argv[i + 1]});
+    }
+    *pLone = argc > nFirst && (argc - nFirst) % 2 != 0 ? argv[argc - 1] : nullptr;
+    return pairs;
+}
+
 bool FlagGiven(const CommandLine& cmd, FlagId id) { return FlagOf(cmd, id); }
 
 bool IsModeWord(std::string_view arg) {
@@ -139,7 +152,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (argc == nFirst) return cmd;  // the listing
         if (argv[nFirst] == pFlag->word) {
             cmd.nArguments = nFirst + 1;
-            ReadPairs(cmd, argv[0], argv + nFirst + 1, argv + argc);
+            ReadPairs(cmd, argc, argv, nFirst + 1);
             cmd.misuse = {Misuse::Kind::kRepeatedFlag, argv[nFirst]};
             return cmd;
         }
@@ -153,9 +166,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     const ModeInfo* pMode = nFirst < argc ? FindModeWord(argv[nFirst]) : nullptr;
     // After a flag of a change only a mode that changes the file is a mode;
     // any other word starts the update's pairs.
-    if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->bChanges)) {
+    if (pMode == nullptr || ((cmd.bDryRun || cmd.bReport) && !pMode->Changes())) {
         cmd.nArguments = nFirst;
-        ReadPairs(cmd, argv[0], argv + nFirst, argv + argc);
+        ReadPairs(cmd, argc, argv, nFirst);
         return cmd;
     }
     cmd.mode = pMode->id;

@@ -1,13 +1,15 @@
 // The command line, read once: which mode, what it changes or asks for, and
 // which settings file.
 //
-// Without a mode word the command line is the specified one: pairs of an
-// option and its value, "-rcfile PATH" among them. A first argument that is
-// a mode word chooses a mode; any other "--word" is an option like the rest.
+// Without a mode word the command line is an update: pairs of an option and
+// its value, "-rcfile PATH" among them, applied in order. A first argument
+// that is a mode word chooses a mode; any other "--word" is an option like
+// the rest.
 #ifndef OVPRINTCONF_TOOL_CMDLINE_H
 #define OVPRINTCONF_TOOL_CMDLINE_H
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +31,23 @@ struct Misuse {
     std::string subject;  // for kStrayPair: "option value"; else what to show in a hint
 };
 
+// One option/value pair of an update, as the command line gave it (the
+// words are argv's, so each ends with a NUL).
+struct OptionValue {
+    std::string_view option;
+    std::string_view value;
+};
+
 struct CommandLine {
     ModeId mode = ModeId::kListing;
     bool bHints = false;   // --hints: the hints wherever standard error goes
     bool bDryRun = false;  // --dry-run: the change without the write
     bool bReport = false;  // --report: the change reports what it changed as JSON
-    // An update's arguments as ApplyCommandParameters walks them: argument
-    // 0, then the option/value pairs.
-    std::vector<char*> pairs;
+    // An update's option/value pairs, in order, without the "-rcfile" pair.
+    std::vector<OptionValue> pairs;
+    // The update's words as given (argv's, "-rcfile PATH" among them), for
+    // the hints, which show what was meant.
+    std::span<char* const> pairWords;
     // The names or words a mode takes after its word: --get's option or
     // key, --reset's (none: all), --choices' (none: the options).
     std::vector<std::string_view> names;
@@ -50,25 +61,13 @@ CommandLine ParseCommandLine(int argc, char** argv);
 // The only option that names no entry: its value is the settings file.
 inline constexpr std::string_view kRcFileOption = "-rcfile";
 
-// The one walk of an update's pairs (argument 0, then option/value pairs),
-// both to find the settings file and to apply the settings. An "-rcfile"
-// pair calls onRcFile(path); the pair right after it is taken as a setting
-// whatever its option, so a second "-rcfile" in a row is refused like any
-// option of no entry. Every other pair calls onSetting(option, value); the
-// walk stops at its first non-zero result, which it returns. A lone last
-// argument is not a pair.
-template <typename OnRcFile, typename OnSetting>
-int ForEachCommandPair(int argc, char* const* argv, OnRcFile&& onRcFile, OnSetting&& onSetting) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (argv[i] == kRcFileOption) {
-            onRcFile(argv[i + 1]);
-            i += 2;
-            if (i + 1 >= argc) break;
-        }
-        if (const int nResult = onSetting(argv[i], argv[i + 1])) return nResult;
-    }
-    return 0;
-}
+// Reads the option/value pairs of an update from argv[nFirst] on: an
+// "-rcfile" pair names the settings file (*pRcPath; the last one counts)
+// and the pair right after it is taken as a setting whatever its option, so
+// a second "-rcfile" in a row is refused like any option of no entry. A lone
+// last argument is not a pair: *pLone gets it.
+std::vector<OptionValue> ReadOptionPairs(int argc, char* const* argv, int nFirst, std::optional<std::string>* pRcPath,
+                                         const char** pLone);
 
 // Whether the command line gave flag id.
 bool FlagGiven(const CommandLine& cmd, FlagId id);

@@ -102,16 +102,16 @@ int CompleteMode(const Run& run) {
     const auto nAt = static_cast<std::size_t>(argc - prior.nArguments);
     const std::string_view prev = before.empty() ? std::string_view() : std::string_view(before.back());
     const bool bNoModeYet = prior.mode == ModeId::kListing || (prior.mode == ModeId::kUpdate && nAt == 0);
-    if (!bNoModeYet) return WriteOutput(CompleteArgument(run.info, ModeOf(prior.mode).shape, nAt, prev));
+    if (!bNoModeYet) return WriteOutput(CompleteArgument(run.Info(), ModeOf(prior.mode).shape, nAt, prev));
     const bool bChangeFlag = prior.bDryRun || prior.bReport;
     std::string out;
     for (const FlagInfo& flag : Flags()) {
         if (!FlagGiven(prior, flag.id) && (!flag.bFirstOnly || argc == 1)) (out += flag.word) += '\n';
     }
     for (const ModeInfo& mode : Modes()) {
-        if (mode.IsTypedWord() && (mode.bChanges || !bChangeFlag)) (out += mode.word) += '\n';
+        if (mode.IsTypedWord() && (mode.Changes() || !bChangeFlag)) (out += mode.word) += '\n';
     }
-    return WriteOutput(out + CompleteArgument(run.info, Shape::kPairs, 0, prev));
+    return WriteOutput(out + CompleteArgument(run.Info(), Shape::kPairs, 0, prev));
 }
 
 }  // namespace ov

@@ -65,6 +65,18 @@ std::size_t ValidUtf8Sequence(std::string_view text, std::size_t* pnSkip) noexce
     return 0;
 }
 
+std::size_t Utf8Cut(std::string_view text, std::size_t nAt) noexcept {
+    // A lead byte in the last three whose sequence would reach past nAt
+    // moves the cut before it; sequences before a lead byte end before it.
+    for (std::size_t k = 1; k <= 3 && k <= nAt; ++k) {
+        const auto c = static_cast<unsigned char>(text[nAt - k]);
+        if (IsContinuation(c)) continue;
+        const std::size_t nLength = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return nLength > k ? nAt - k : nAt;
+    }
+    return nAt;
+}
+
 void AppendSafe(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

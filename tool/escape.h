@@ -29,6 +29,11 @@ void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonText(std::string& out, std::string_view text);
 void AppendJsonText(std::string& out, const char* pszText);
 
+// A place at or before nAt (0 < nAt < text.size()) where text may be cut
+// in two without splitting a UTF-8 sequence: escaping the two parts one
+// after the other gives what escaping the whole does.
+std::size_t Utf8Cut(std::string_view text, std::size_t nAt) noexcept;
+
 }  // namespace ov
 
 #endif  // OVPRINTCONF_TOOL_ESCAPE_H

@@ -1,15 +1,18 @@
 #include "tool/hints.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "src_header/access.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
@@ -58,16 +61,11 @@ std::string RangeOf(const RcParam& param) {
     return out;
 }
 
-// The option whose option or key differs from name only in case, or whose
-// key name is with dashes before it ("-Media").
-const RcParam* OptionLike(std::string_view name) {
-    std::string_view bare = name;
-    while (bare.starts_with('-')) bare.remove_prefix(1);
-    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
-        const RcParam& param = g_RcInfo.pParams[i];
-        if (EqualsIgnoringCase(name, param.pszOption) || EqualsIgnoringCase(bare, param.pszName)) return &param;
-    }
-    return nullptr;
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return out;
 }
 
 // The number of single-byte edits (insertions, deletions, substitutions,
@@ -89,6 +87,28 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return d[a.size()][b.size()];
 }
 
+// The option of info nearest to name, by its option or by its key with
+// dashes before it ("-Media", "-meda"), whatever the case: within an edit
+// for short names, a third of the name for longer ones. Null when none is.
+const RcParam* NearestOption(std::string_view name, const RcInfo& info) {
+    const std::string lower = Lower(name);
+    std::string_view bare = lower;
+    while (bare.starts_with('-')) bare.remove_prefix(1);
+    const std::size_t nAllowed = std::max<std::size_t>(1, bare.size() / 3);
+    const RcParam* pBest = nullptr;
+    std::size_t nBest = nAllowed + 1;
+    for (int i = 0; i < info.nParamCount; ++i) {
+        const RcParam& param = info.pParams[i];
+        const std::size_t n =
+            std::min(EditDistance(lower, Lower(param.pszOption)), EditDistance(bare, Lower(param.pszName)));
+        if (n < nBest) {
+            nBest = n;
+            pBest = &param;
+        }
+    }
+    return pBest;
+}
+
 // The mode word a "--word" that is none was most likely meant to be.
 std::string_view ModeWordLike(std::string_view word) {
     if (!word.starts_with("--")) return {};
@@ -104,11 +124,19 @@ std::string_view ModeWordLike(std::string_view word) {
     return best;
 }
 
+// The words people try for "change this setting": there is no such mode,
+// since the pairs alone change settings.
+bool IsChangeWord(std::string_view word) {
+    constexpr std::string_view kWords[] = {"--set",   "--change", "--update", "--write",
+                                           "--apply", "--put",    "--modify", "--edit"};
+    return std::find(std::begin(kWords), std::end(kWords), Lower(word)) != std::end(kWords);
+}
+
 // The selection options other than param that have a choice named value.
-std::string OptionsWithChoice(const RcParam& param, std::string_view value) {
+std::string OptionsWithChoice(const RcParam& param, std::string_view value, const RcInfo& info) {
     std::string out;
-    for (int i = 0; i < g_RcInfo.nParamCount; ++i) {
-        const RcParam& other = g_RcInfo.pParams[i];
+    for (int i = 0; i < info.nParamCount; ++i) {
+        const RcParam& other = info.pParams[i];
         if (&other == &param) continue;
         for (int j = 0; j < other.nCount; ++j) {
             if (!EqualsIgnoringCase(value, other.ppszValue[j])) continue;
@@ -123,10 +151,34 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value) {
     return out;
 }
 
-// A word of the wrong shape where an option or a mode word belongs: an
-// unknown "--word", a mode word without its dashes, "-option=value". Says
-// what is wrong and true, or false when the word has none of these shapes.
-bool HintMisshapenWord(std::string_view word) {
+// "usage: PROGRAM ", argument 0 shown safely.
+std::string UsagePrefix(std::string_view program) { return "usage: " + Safe(BaseName(program)) + " "; }
+
+// The update's words after the first, as a command a person can run.
+std::string CommandWithout(const CommandLine& cmd, std::string_view program, std::string_view word) {
+    std::string out = Safe(BaseName(program));
+    bool bSkipped = false;
+    for (const char* pszWord : cmd.pairWords) {
+        if (!bSkipped && pszWord == word) {
+            bSkipped = true;
+            continue;
+        }
+        out += ' ';
+        out += Safe(pszWord);
+    }
+    return out;
+}
+
+// A word of the wrong shape where an option or a mode word belongs: a word
+// for "change", an unknown "--word", a mode word without its dashes,
+// "-option=value". Says what is wrong and true, or false when the word has
+// none of these shapes.
+bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandLine* pCmd, std::string_view program) {
+    if (IsChangeWord(word)) {
+        Say("changing settings needs no mode word: the pairs alone do it" +
+            (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, word) : std::string()));
+        return true;
+    }
     if (word.starts_with("--") && !IsModeWord(word)) {
         const std::string_view meant = ModeWordLike(word);
         Say(meant.empty() ? Safe(word) + " is not a mode word; --help lists them"
@@ -139,7 +191,7 @@ bool HintMisshapenWord(std::string_view word) {
     }
     if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos && word.starts_with('-')) {
         const std::string_view option = word.substr(0, nEqual);
-        if (FindParamByOption(std::string(option).c_str()) >= 0) {
+        if (FindOption(option, &info) >= 0) {
             Say("an option and its value are two words: " + Safe(option) + " " + Safe(word.substr(nEqual + 1)));
             return true;
         }
@@ -153,18 +205,50 @@ void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
 
 bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || arg == "-?"; }
 
-void HintUnknownOption(std::string_view option) {
-    const std::string_view mode = ModeWordLike(option);
-    if (IsHelpLike(option)) {
+// Where a word that names nothing stood.
+enum class Place {
+    kPair,          // an update's option
+    kName,          // a name of --get or --choices
+    kNameOfChange,  // a name of --reset
+};
+
+// A flag where an option or a name belongs: said where it goes. False for
+// a word that is no flag.
+bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* pCmd, std::string_view program) {
+    const FlagInfo* pFlag = FindFlag(word);
+    if (pFlag == nullptr) return false;
+    if (pCmd != nullptr && FlagGiven(*pCmd, pFlag->id)) {
+        Say(std::string(word) + " is given once" + (pFlag->bFirstOnly ? ", before everything else" : ""));
+    } else if (pFlag->bFirstOnly || place == Place::kNameOfChange) {
+        Say("put " + std::string(word) + " first");
+    } else if (place == Place::kName) {
+        Say(std::string(word) + " goes only with a change: an update or --reset");
+    } else {
+        Say(std::string(word) + " goes before the pairs: " + UsagePrefix(program) +
+            std::string(ModeOf(ModeId::kUpdate).synopsis));
+    }
+    return true;
+}
+
+// What a word that names no option or key was meant to be: the one chain
+// of suggestions for every place a name goes.
+void SuggestFor(std::string_view word, Place place, const RcInfo& info, const CommandLine* pCmd,
+                std::string_view program) {
+    if (HintFlagOutOfPlace(word, place, pCmd, program)) return;
+    const std::string_view mode = ModeWordLike(word);
+    if (IsHelpLike(word)) {
         Say("did you mean --help?");
-    } else if (!mode.empty() && !IsModeWord(option)) {
+    } else if (IsChangeWord(word)) {
+        (void)HintMisshapenWord(word, info, pCmd, program);
+    } else if (!mode.empty() && !IsModeWord(word)) {
         Say("did you mean " + std::string(mode) + "? (a mode word comes first)");
-    } else if (IsModeWord(option)) {
-        HintMisplacedModeWord(option, "");
-    } else if (const RcParam* pLike = OptionLike(option)) {
-        Say("did you mean " + std::string(pLike->pszOption) + "?");
-    } else if (!HintMisshapenWord(option)) {
-        Say("--show lists the options with their current values; see also --help");
+    } else if (IsModeWord(word)) {
+        HintMisplacedModeWord(word, "");
+    } else if (const RcParam* pNear = NearestOption(word, info)) {
+        Say("did you mean " + std::string(pNear->pszOption) + "?");
+    } else if (!HintMisshapenWord(word, info, pCmd, program)) {
+        Say(place == Place::kPair ? "--show lists the options with their current values; see also --help"
+                                  : "name an option (-md) or a key (Media); --show lists them");
     }
 }
 
@@ -179,15 +263,18 @@ bool HintsWanted() {
     return bTerminal || g_bHintsForced;
 }
 
-void HintRefusal(const Refusal& refusal, std::string_view model) {
+void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& cmd, std::string_view program) {
     if (!HintsWanted()) return;
     if (refusal.nIndex < 0) {
-        HintUnknownOption(refusal.pszOption);
+        SuggestFor(refusal.pszOption, Place::kPair, info, &cmd, program);
         return;
     }
-    const RcParam& param = g_RcInfo.pParams[refusal.nIndex];
-    if (GetParamType(refusal.nIndex, &g_RcInfo) == PARAM_TYPE_NUMBER) {
-        Say(RangeOf(param));
+    const std::string_view model = info.szModel;
+    const RcParam& param = info.pParams[refusal.nIndex];
+    if (GetParamType(refusal.nIndex, &info) == PARAM_TYPE_NUMBER) {
+        // Out of range, or no whole number at all: the value is what is wrong.
+        Say(refusal.nResult == SET_OUT_OF_RANGE ? RangeOf(param)
+                                                : Safe(refusal.pszValue) + " is not a whole number: " + RangeOf(param));
         return;
     }
     if (refusal.nResult == SET_NOT_PERMITTED) {
@@ -205,39 +292,37 @@ void HintRefusal(const Refusal& refusal, std::string_view model) {
         }
     }
     // A value of another option given to this one.
-    const std::string others = OptionsWithChoice(param, refusal.pszValue);
+    const std::string others = OptionsWithChoice(param, refusal.pszValue, info);
     if (!others.empty()) Say(Safe(refusal.pszValue) + " is a choice of " + others);
 }
 
-void HintUnknownName(std::string_view name, bool bModeChanges) {
+void HintUnknownName(std::string_view name, const RcInfo& info, bool bModeChanges) {
     if (!HintsWanted()) return;
-    const FlagInfo* pFlag = FindFlag(name);
-    const bool bChangeFlag = pFlag != nullptr && !pFlag->bFirstOnly;
-    if ((pFlag != nullptr && pFlag->bFirstOnly) || (bChangeFlag && bModeChanges)) {
-        Say("put " + std::string(name) + " first");
-    } else if (bChangeFlag) {
-        Say(std::string(name) + " goes only with a change: an update or --reset");
-    } else if (IsModeWord(name)) {
-        HintMisplacedModeWord(name, "");
-    } else if (const RcParam* pLike = OptionLike(name)) {
-        Say("did you mean " + std::string(pLike->pszOption) + "?");
-    } else if (!HintMisshapenWord(name)) {
-        Say("name an option (-md) or a key (Media); --show lists them");
-    }
+    SuggestFor(name, bModeChanges ? Place::kNameOfChange : Place::kName, info, nullptr, {});
 }
 
-void HintMisuse(const CommandLine& cmd, std::string_view program) {
+void HintHiddenOption(std::string_view name, const RcInfo& info) {
+    if (HintsWanted()) Say("the " + Safe(info.szModel) + " hides " + Safe(name) + ": no mode shows or changes it");
+}
+
+void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info) {
     if (!HintsWanted()) return;
     const Misuse& misuse = cmd.misuse;
     const ModeInfo& mode = ModeOf(cmd.mode);
-    const std::string usage = "usage: " + Safe(BaseName(program)) + " ";
+    const std::string usage = UsagePrefix(program);
     switch (misuse.kind) {
     case Misuse::Kind::kMissingValue:
-        if (mode.bChanges) {
+        if (mode.Changes()) {
             // A first word of the wrong shape shifts every pair after it:
             // it is the mistake, not the word left without a value.
-            if (mode.shape == Shape::kPairs && cmd.pairs.size() > 1 && HintMisshapenWord(cmd.pairs[1])) return;
-            if (IsModeWord(misuse.subject)) {
+            if (mode.shape == Shape::kPairs && !cmd.pairWords.empty()) {
+                const std::string_view first = cmd.pairWords.front();
+                if (HintFlagOutOfPlace(first, Place::kPair, &cmd, program)) return;
+                if (HintMisshapenWord(first, info, &cmd, program)) return;
+            }
+            if (HintFlagOutOfPlace(misuse.subject, Place::kPair, &cmd, program)) {
+                return;
+            } else if (IsModeWord(misuse.subject)) {
                 HintMisplacedModeWord(misuse.subject, usage);
             } else if (IsHelpLike(misuse.subject)) {
                 Say("did you mean --help?");
@@ -319,6 +404,36 @@ void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
 
 void HintBusy(const std::string& rcPath) {
     if (HintsWanted()) Say("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
+}
+
+void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
+    if (!HintsWanted()) return;
+    const std::string owner = std::to_string(old.st_uid);
+    const std::string group = std::to_string(old.st_gid);
+    Say(Safe(rcPath) + " belongs to user " + owner + " and group " + group + "; saved by user " +
+        std::to_string(::geteuid()) +
+        ", it could not keep them without letting someone read or write it who cannot now");
+    Say("run the change as user " + owner + " or as root");
+}
+
+void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
+    if (!HintsWanted()) return;
+    // The save writes its new file beside the old one and renames it.
+    const std::string dir = DirectoryOf(rcPath);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        Say("the real run would be refused (status 1): " + std::string(std::strerror(errno)) + " to write in " +
+            Safe(dir) + ", where the save makes its new file");
+        return;
+    }
+    struct stat st {};
+    if (::fstat(settings.Get(), &st) != 0 || !SaveWouldWidenAccess(rcPath.c_str(), st)) return;
+    Say("the real run would be refused (status 1): " + Safe(rcPath) + " belongs to user " + std::to_string(st.st_uid) +
+        " and group " + std::to_string(st.st_gid) +
+        ", which a save by you could not keep without opening it to someone new");
+}
+
+void HintReportLost() {
+    if (HintsWanted()) Say("the change was saved; only its report is lost, and a second run reports no change");
 }
 
 void SayWaiting(const std::string& rcPath) {

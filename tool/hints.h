@@ -6,9 +6,12 @@
 #ifndef OVPRINTCONF_TOOL_HINTS_H
 #define OVPRINTCONF_TOOL_HINTS_H
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
+#include "src_header/fdutil.h"
 #include "tool/apply.h"
 #include "tool/cmdline.h"
 
@@ -18,13 +21,17 @@ bool HintsWanted();
 // The hints wherever standard error goes.
 void ForceHints();
 
-// For a refused option/value pair, for the model named model.
-void HintRefusal(const Refusal& refusal, std::string_view model);
+// Each takes the settings record it describes (its options, the model).
+
+// For a refused option/value pair of the update cmd; program is argument 0.
+void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& cmd, std::string_view program);
 // For a name that is neither an option nor a key (--get, --reset);
 // bModeChanges for a mode that changes the file.
-void HintUnknownName(std::string_view name, bool bModeChanges = false);
+void HintUnknownName(std::string_view name, const RcInfo& info, bool bModeChanges = false);
+// For an option the model hides, named to --get, --choices or --reset.
+void HintHiddenOption(std::string_view name, const RcInfo& info);
 // For a command line of the wrong shape; program is argument 0.
-void HintMisuse(const CommandLine& cmd, std::string_view program);
+void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info);
 // For a file that cannot be opened, read or written: the system's reason.
 void HintFileError(int nErrno);
 // For a save that could not create its scratch file in dir.
@@ -36,6 +43,14 @@ void HintHowToRun(const std::string& root);
 void HintUnknownModel(std::string_view model, const std::string& root);
 // For a settings file another run or program holds.
 void HintBusy(const std::string& rcPath);
+// A save refused because the file could not keep its owner and group
+// (old) without someone new gaining access.
+void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old);
+// After a dry run that succeeded: that the real run would be refused, and
+// why, where this user could not make the change.
+void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);
+// --report's output lost after the change was saved.
+void HintReportLost();
 // For --get of a key whose stored text is not the value in force.
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
 

@@ -33,7 +33,7 @@ enum class Reads {
     kSettings,      // and the settings file
 };
 
-struct Run;
+class Run;
 
 // The fields in the order a row reads; a few rows, so their padding is
 // of no matter.
@@ -44,12 +44,16 @@ struct ModeInfo {
     std::string_view synopsis = {};  // what follows the program name
     std::string_view summary = {};   // its line in --help; empty: not listed there
     Shape shape = Shape::kNothing;
-    int (*handler)(const Run&) = nullptr;
+    // Its handler, one of two kinds: a reading mode's sees the run const;
+    // a mode that changes the settings gets them to change, and the run
+    // locks, reads, changes and saves the settings file around it (such a
+    // mode takes the flags of a change, --dry-run and --report, before its
+    // word).
+    int (*read)(const Run&) = nullptr;
+    int (*change)(Run&) = nullptr;
     Reads reads = Reads::kNothing;
-    // Locks, reads, changes and saves the settings file; takes the flags
-    // of a change (--dry-run, --report) before its word.
-    bool bChanges = false;
     bool bTellsStored = false;  // says what the file holds where it is not the value in force
+    constexpr bool Changes() const noexcept { return change != nullptr; }
     // A word people type: listed in --help, offered by the completion, named in hints.
     constexpr bool IsTypedWord() const noexcept { return !word.empty() && !summary.empty(); }
 };

@@ -7,21 +7,35 @@
 #include <vector>
 
 #include "src_header/fdutil.h"
+#include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/report.h"
 #include "tool/apply.h"
 #include "tool/config.h"
 #include "tool/hints.h"
 #include "tool/mode_table.h"
+#include "tool/model_lists.h"
 #include "tool/views.h"
 
 namespace ov {
 namespace {
 
-int ReportUnknownName(std::string_view name) {
-    const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
-    HintUnknownName(name);
-    return nCode;
+// The entry a mode's name names, as every mode finds it: an option the
+// model hides is refused as the update refuses a choice the model does not
+// permit (status 11). A negative result is the status to end with.
+int EntryNamed(std::string_view name, const RcInfo& info, bool bModeChanges) {
+    const int i = FindParamByName(name, &info);
+    if (i < 0) {
+        const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
+        HintUnknownName(name, info, bModeChanges);
+        return -nCode;
+    }
+    if (!ShowsEntry(HiddenFor(info.szModel), info.pParams[i])) {
+        const int nCode = Report(ERR_PROHIBITED, std::string(name).c_str());
+        HintHiddenOption(name, info);
+        return -nCode;
+    }
+    return i;
 }
 
 }  // namespace
@@ -30,51 +44,52 @@ int HelpMode(const Run& /*run*/) { return WriteOutput(HelpText()); }
 
 int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kToolVersion) + '\n'); }
 
-int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &run.info); }
+int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &run.Info()); }
 
-int ShowMode(const Run& run) { return WriteOutput(ShowText(run.info, run.stored)); }
+int ShowMode(const Run& run) { return WriteOutput(ShowText(run.Info(), run.stored)); }
 
 int GetMode(const Run& run) {
-    const std::string_view name = run.cmd.names.front();
-    const int i = FindParamByName(name, &run.info);
-    if (i < 0) return ReportUnknownName(name);
+    const int i = EntryNamed(run.cmd.names.front(), run.Info(), false);
+    if (i < 0) return -i;
     ValueBuffer buf{};
-    const std::string_view value = ValueText(run.info, i, buf);
+    const std::string_view value = ValueText(run.Info(), i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run.stored, i, value)) HintFileSaysOtherwise(*stored, value);
     return nResult;
 }
 
 int ChoicesMode(const Run& run) {
-    if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.info, -1));
-    const std::string_view name = run.cmd.names.front();
-    const int i = FindParamByName(name, &run.info);
-    if (i < 0) return ReportUnknownName(name);
-    return WriteOutput(ChoicesText(run.info, i));
+    if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.Info(), -1));
+    const int i = EntryNamed(run.cmd.names.front(), run.Info(), false);
+    if (i < 0) return -i;
+    return WriteOutput(ChoicesText(run.Info(), i));
 }
 
-int JsonMode(const Run& run) { return WriteOutput(JsonText(run.info, run.rcPath, run.stored)); }
+int JsonMode(const Run& run) { return WriteOutput(JsonText(run.Info(), run.rcPath, run.stored)); }
 
-int ApplyPairsMode(const Run& run) {
+int ApplyPairsMode(Run& run) {
     Refusal refusal;
-    std::vector<char*> pairs = run.cmd.pairs;
-    const int nCode = ApplyCommandParameters(static_cast<int>(pairs.size()), pairs.data(), &run.info, &refusal);
-    if (nCode != 0) HintRefusal(refusal, run.info.szModel);
-    return nCode;
-}
-
-int ResetMode(const Run& run) {
-    Refusal refusal;
-    if (ResetToDefaults(run.cmd.names, &run.info, &refusal) == SET_OK) return 0;
+    if (ApplyPairs(run.cmd.pairs, &run.Info(), &refusal) == SET_OK) return 0;
     const int nCode = ReportRefusal(refusal);
-    HintUnknownName(refusal.pszOption, true);
+    HintRefusal(refusal, run.Info(), run.cmd, run.pszProgram);
     return nCode;
+}
+
+int ResetMode(Run& run) {
+    // Every name first, as the update checks every pair before it saves.
+    for (const std::string_view name : run.cmd.names) {
+        if (const int i = EntryNamed(name, run.Info(), true); i < 0) return -i;
+    }
+    Refusal refusal;
+    const int nResult = ResetToDefaults(run.cmd.names, &run.Info(), &refusal);
+    OV_ASSERT(nResult == SET_OK);  // every name was found above
+    return 0;
 }
 
 int ReportDryRun(const Run& run) {
-    const std::string changes = ChangesText(run.info, run.stored);
+    const std::string changes = ChangesText(run.Info(), run.stored);
     if (!changes.empty()) return WriteOutput(changes);
-    switch (CompareWithFile(run.settings, FormatRcFile(&run.info))) {
+    switch (CompareWithFile(run.settings, FormatRcFile(&run.Info()))) {
     case Comparison::kSame:
         return 0;
     case Comparison::kDifferent:

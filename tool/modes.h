@@ -11,16 +11,28 @@
 
 namespace ov {
 
-// One run: its command line and what it has read.
-struct Run {
+// One run: its command line and what it has read. The settings record is
+// reached through Info(): a const Run gives it const, so a handler that
+// takes the run const cannot change the settings.
+class Run {
+public:
+    Run(const CommandLine& command, const char* pszProgramName, RcInfo& record)
+        : cmd(command), pszProgram(pszProgramName), m_info(record) {}
+
+    RcInfo& Info() { return m_info; }
+    const RcInfo& Info() const { return m_info; }
+
     const CommandLine& cmd;
     const char* pszProgram;  // argument 0
-    RcInfo& info;            // the settings record the run reads and changes
     std::string rcPath;      // the settings file
     UniqueFd settings;       // the settings file as it was read
     StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)
+
+private:
+    RcInfo& m_info;  // the settings record the run reads and, in a change, changes
 };
 
+// The reading modes see the run as it was read.
 int HelpMode(const Run& run);
 int VersionMode(const Run& run);
 int ListingMode(const Run& run);
@@ -29,8 +41,8 @@ int GetMode(const Run& run);
 int JsonMode(const Run& run);
 int ChoicesMode(const Run& run);
 // The changes of an update and of --reset, made to the settings record.
-int ApplyPairsMode(const Run& run);
-int ResetMode(const Run& run);
+int ApplyPairsMode(Run& run);
+int ResetMode(Run& run);
 // What the shell may complete the last of the words with.
 int CompleteMode(const Run& run);
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,15 @@ int ReportBusy(const std::string& rcPath) {
     (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
     HintBusy(rcPath);
     return kExitSettingsBusy;
+}
+
+// Said by the tool, as busy is: the change is in the file, only its report
+// is gone.
+int ReportLost(const std::string& rcPath) {
+    const std::string text = "Error: " + rcPath + " :changed, but the report could not be written !!\n";
+    (void)std::fwrite(text.data(), 1, text.size(), stderr);
+    HintReportLost();
+    return kExitReportLost;
 }
 
 int ReportFileError(const std::string& path, int nErrno) {
@@ -98,7 +109,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
         if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
         return ReportFileError(run.rcPath, errno);
     }
-    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &run.info, bNoteStored ? &run.stored : nullptr);
+    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &run.Info(), bNoteStored ? &run.stored : nullptr);
 }
 
 // Reads the settings of a run that changes them under the file's lock, from
@@ -117,16 +128,18 @@ int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     case SettingsLock::Result::kUnlocked:
         break;
     }
-    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &run.info, run.cmd.bReport ? &run.stored : nullptr);
+    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &run.Info(), run.cmd.bReport ? &run.stored : nullptr);
 }
 
 // Saves what was read from the file lock holds; kSaveReplaced when another
 // program replaced or changed that file meanwhile.
-int Save(const Run& run, const SettingsLock& lock) {
+int Save(Run& run, const SettingsLock& lock) {
     SaveError error;
-    const int nResult = SaveRcFile(run.rcPath.c_str(), &run.info, &error, &lock.Stat());
+    const int nResult = SaveRcFile(run.rcPath.c_str(), &run.Info(), &error, &lock.Snapshot());
     if (nResult == 0 || nResult == kSaveReplaced) return nResult;
-    if (error.bScratchFile) {
+    if (error.bWidensAccess) {
+        HintWouldWidenAccess(run.rcPath, lock.Snapshot().status);
+    } else if (error.bScratchFile) {
         HintDirectoryNotWritable(error.nErrno, DirectoryOf(run.rcPath));
     } else {
         HintFileError(error.nErrno);
@@ -158,17 +171,25 @@ void RestartFrom(const Start& start, RcInfo& info) {
 // very bytes it read, so that two runs never both report one change. Bytes
 // that would stay the same are not written at all. kSaveReplaced when
 // another program replaced or changed the file meanwhile.
+int WriteReportOf(const Run& run, std::string_view before, std::string_view after, bool bDryRun) {
+    if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, bDryRun)) return 0;
+    return Report(ERR_OPEN_FILE, "standard output");
+}
+
 int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
     SettingsLock lock;
     if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
-    if (const int nResult = mode.handler(run)) return nResult;
+    if (const int nResult = mode.change(run)) return nResult;
     if (!run.cmd.bReport) return Save(run, lock);
     std::string before;
     if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
-    const std::string after = FormatRcFile(&run.info);
-    const int nResult = before == after ? 0 : Save(run, lock);
-    if (nResult != 0) return nResult;
-    return WriteOutput(ReportText(run.info, run.rcPath, run.stored, before, after, false));
+    const std::string after = FormatRcFile(&run.Info());
+    if (before == after) return WriteReportOf(run, before, after, false);
+    if (const int nResult = Save(run, lock)) return nResult;
+    // Saved: a reader gone from the pipe must not pass for a failed change.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+    if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, false)) return 0;
+    return ReportLost(run.rcPath);
 }
 
 // The change, started over on the file that stands there now whenever a
@@ -176,13 +197,13 @@ int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
 // that its change is kept. The only start-over loop; its one bound is the
 // lock wait: once that is spent, the file is busy.
 int Change(const ModeInfo& mode, Run& run) {
-    const Start start = StartOfChange(run.info);
+    const Start start = StartOfChange(run.Info());
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
     for (;;) {
         const int nResult = ChangeOnce(mode, run, budget);
         if (nResult != kSaveReplaced) return nResult;
         if (!budget.Pause()) return ReportBusy(run.rcPath);
-        RestartFrom(start, run.info);
+        RestartFrom(start, run.Info());
         run.stored = {};
     }
 }
@@ -192,7 +213,7 @@ int ReportUnwritten(const Run& run) {
     if (!run.cmd.bReport) return ReportDryRun(run);
     std::string before;
     if (!ReadWholeFile(run.settings, &before)) return ReportFileError(run.rcPath, errno);
-    return WriteOutput(ReportText(run.info, run.rcPath, run.stored, before, FormatRcFile(&run.info), true));
+    return WriteReportOf(run, before, FormatRcFile(&run.Info()), true);
 }
 
 int ReportMisuse(const Run& run) {
@@ -201,39 +222,50 @@ int ReportMisuse(const Run& run) {
         Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair || misuse.kind == Misuse::Kind::kRepeatedFlag
                                        ? misuse.subject.c_str()
                                        : nullptr);
-    HintMisuse(run.cmd, run.pszProgram);
+    HintMisuse(run.cmd, run.pszProgram, run.Info());
     return nCode;
 }
 
+// The mode's handler: a change changes the record (in a dry run, only the
+// record), a reading mode sees it const.
+int Handle(const ModeInfo& mode, Run& run) { return mode.Changes() ? mode.change(run) : mode.read(run); }
+
 int RunMode(const ModeInfo& mode, Run& run) {
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
-    if (mode.reads == Reads::kNothing) return bMisused ? ReportMisuse(run) : mode.handler(run);
-    if (const int nResult = TakeModelFromProgramName(run.pszProgram, run.info)) return nResult;
-    if (const int nResult = LoadCapabilities(run.info)) return nResult;
-    if (mode.reads == Reads::kCapabilities) return bMisused ? ReportMisuse(run) : mode.handler(run);
-    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.info.szPrinter));
+    if (mode.reads == Reads::kNothing) return bMisused ? ReportMisuse(run) : Handle(mode, run);
+    if (const int nResult = TakeModelFromProgramName(run.pszProgram, run.Info())) return nResult;
+    if (const int nResult = LoadCapabilities(run.Info())) return nResult;
+    if (mode.reads == Reads::kCapabilities) return bMisused ? ReportMisuse(run) : Handle(mode, run);
+    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.Info().szPrinter));
 
     // Only a run that will change the file takes the lock; everything else
     // reads the file as the driver's other programs do, since it is
     // replaced in one step.
-    if (mode.bChanges && !run.cmd.bDryRun && !bMisused) return Change(mode, run);
+    if (mode.Changes() && !run.cmd.bDryRun && !bMisused) return Change(mode, run);
     if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun || mode.bTellsStored)) return nResult;
     if (bMisused) return ReportMisuse(run);
-    if (const int nResult = mode.handler(run)) return nResult;
-    return mode.bChanges ? ReportUnwritten(run) : 0;
+    if (const int nResult = Handle(mode, run)) return nResult;
+    if (!mode.Changes()) return 0;
+    const int nResult = ReportUnwritten(run);
+    if (nResult == 0) HintRealRunRefused(run.rcPath, run.settings);
+    return nResult;
 }
 
 }  // namespace
 
-int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
+int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) try {
     g_config = config;
     SetDriverRoot(config.pszDriverRoot);
     if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
     const CommandLine cmd = ParseCommandLine(argc, argv);
     // A program that shows the messages to a person asks for the hints.
     if (cmd.bHints) ForceHints();
-    Run run{cmd, argv[0], g_RcInfo, {}, {}, {}};
+    Run run(cmd, argv[0], g_RcInfo);
     return RunMode(ModeOf(cmd.mode), run);
+} catch (const std::bad_alloc&) {
+    // Whatever the run had begun is undone by the way out: a scratch file
+    // is removed, the settings file is as it was.
+    return Report(ERR_NO_MEMORY, nullptr);
 }
 
 }  // namespace ov

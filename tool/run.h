@@ -12,6 +12,11 @@ namespace ov {
 // codes, for which ReportError writes nothing.
 inline constexpr int kExitSettingsBusy = 13;
 
+// The exit status of a run that saved its change but could not write the
+// report --report asked for (standard output closed or full): the change
+// stands, and a second run reports nothing to change.
+inline constexpr int kExitReportLost = 14;
+
 // Returns the exit status.
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
 

@@ -40,7 +40,7 @@ SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& 
         // there cannot exclude others, but the one-step save still keeps the
         // file whole. Any other failure ends the run.
         if (NoLockingHere(errno)) {
-            return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kUnlocked : Result::kCannotOpen;
+            return TakeSnapshot(m_fd.Get(), &m_snapshot) ? Result::kUnlocked : Result::kCannotOpen;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
         if (!budget.Pause()) return Result::kBusy;
@@ -48,7 +48,7 @@ SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& 
     // Replaced while we waited: the caller starts over on the new file.
     if (!NamesSameFile(m_stat, path)) return Result::kReplaced;
     // From here on, the save can tell whether anybody wrote to it.
-    return StatBeforeReading(m_fd.Get(), &m_stat) ? Result::kLocked : Result::kCannotOpen;
+    return TakeSnapshot(m_fd.Get(), &m_snapshot) ? Result::kLocked : Result::kCannotOpen;
 }
 
 }  // namespace ov

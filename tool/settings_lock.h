@@ -60,13 +60,14 @@ public:
     // The descriptor of the file that was locked (or opened): the run
     // reads the settings from it.
     const UniqueFd& Fd() const { return m_fd; }
-    // Its status just before it was read, for the save's check that the
-    // path still names it and that nobody has written to it since.
-    const struct stat& Stat() const { return m_stat; }
+    // Its status and bytes just before it was read, for the save's check
+    // that the path still names it and that nobody has written to it since.
+    const FileSnapshot& Snapshot() const { return m_snapshot; }
 
 private:
     UniqueFd m_fd;
-    struct stat m_stat {};
+    struct stat m_stat {};  // as opened, to see whether the path still names it
+    FileSnapshot m_snapshot;
 };
 
 }  // namespace ov

@@ -16,7 +16,10 @@
 #include "src_header/paramtable.h"
 #include "src_header/report.h"
 #include "src_header/text.h"
+#include "tool/cmdline.h"
+#include "tool/config.h"
 #include "tool/escape.h"
+#include "tool/mode_table.h"
 #include "tool/model_lists.h"
 #include "tool/paths.h"
 
@@ -225,6 +228,9 @@ std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredTe
     out.reserve(16384);  // the document of the built-in table is about 11 KB
     out += R"({"printer":)"sv;
     AppendJsonString(out, info.szPrinter);
+    // The tool's version, so that a program can tell which tool it talks to.
+    out += R"(,"version":)"sv;
+    AppendJsonString(out, kToolVersion);
     out += R"(,"model":)"sv;
     AppendJsonString(out, info.szModel);
     out += R"(,"capability_file":)"sv;
@@ -253,7 +259,20 @@ std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredTe
         out += param.pszName;
         out += R"("})"sv;
     }
-    out += "]}\n"sv;
+    // The words of the command line that are no settings: a program that
+    // passes names as options must never pass one of these.
+    out += R"(],"command_words":[")"sv;
+    out += kRcFileOption;
+    for (const ModeInfo& mode : Modes()) {
+        if (mode.word.empty()) continue;
+        out += R"(",")"sv;
+        out += mode.word;
+    }
+    for (const FlagInfo& flag : Flags()) {
+        out += R"(",")"sv;
+        out += flag.word;
+    }
+    out += "\"]}\n"sv;
     return out;
 }
 
@@ -268,10 +287,27 @@ std::string ChangesText(const RcInfo& info, const StoredText& stored) {
     return out;
 }
 
-std::string ReportText(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
-                       std::string_view after, bool bDryRun) {
+namespace {
+
+// Writes text as the content of a JSON string, escaped a piece at a time.
+bool WriteJsonText(std::string& buf, std::string_view text) {
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
+    while (!text.empty()) {
+        const std::size_t nCut = text.size() <= kPiece ? text.size() : Utf8Cut(text, kPiece);
+        buf.clear();
+        AppendJsonText(buf, text.substr(0, nCut));
+        if (!WriteAll(1, buf)) return false;
+        text.remove_prefix(nCut);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteReport(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
+                 std::string_view after, bool bDryRun) {
     std::string out;
-    out.reserve(before.size() + after.size() + 1024);
+    out.reserve(4096);
     out += R"({"settings_file":)"sv;
     AppendJsonString(out, rcPath);
     out += bDryRun ? R"(,"dry_run":true)"sv : R"(,"dry_run":false)"sv;
@@ -299,12 +335,11 @@ std::string ReportText(const RcInfo& info, std::string_view rcPath, const Stored
         AppendJsonString(out, written);
         out += '}';
     }
-    out += R"(],"before":)"sv;
-    AppendJsonString(out, before);
-    out += R"(,"after":)"sv;
-    AppendJsonString(out, after);
-    out += "}\n"sv;
-    return out;
+    out += R"(],"before":")"sv;
+    // The file's text may be large: it goes out escaped a piece at a time
+    // through the same buffer.
+    return WriteAll(1, out) && WriteJsonText(out, before) && WriteAll(1, R"(","after":")"sv) &&
+           WriteJsonText(out, after) && WriteAll(1, "\"}\n"sv);
 }
 
 std::string NormalisedOnlyText(std::string_view rcPath) {
@@ -330,7 +365,8 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     out += "\n\nUsage on ";
     ov::AppendSafe(out, printer);
     out += ":\n";
-    out += pszProgramName;
+    // Argument 0 comes from whoever started the program: shown safely too.
+    ov::AppendSafe(out, pszProgramName);
     out += " <[option command] [setting]>...\n";
     for (int i = 0; i < pRcInfo->nParamCount; ++i) {
         const RcParam& param = pRcInfo->pParams[i];

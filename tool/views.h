@@ -50,9 +50,11 @@ std::string NormalisedOnlyText(std::string_view rcPath);
 // --report: one JSON document of what a change did (or, bDryRun, would
 // do): whether the file's bytes changed, each setting whose written text
 // differs from what the file said (null where it said nothing), and the
-// file's text before and after.
-std::string ReportText(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
-                       std::string_view after, bool bDryRun);
+// file's text before and after. Written to standard output in pieces, so
+// that its memory does not grow with the file's text however much escaping
+// expands it; false (errno set) when it could not be written whole.
+bool WriteReport(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,
+                 std::string_view after, bool bDryRun);
 
 }  // namespace ov
 

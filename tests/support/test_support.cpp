@@ -245,6 +245,16 @@ std::vector<std::string> ScratchModel::Leftovers() const {
     return names;
 }
 
+pid_t TraceeOf(pid_t tracer) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    pid_t pid = 0;
+    return children >> pid ? pid : 0;
+}
+
+bool StoppedBySigstop(const std::string& log) {
+    return Exists(log) && ReadFile(log).find("--- stopped by SIGSTOP ---") != std::string::npos;
+}
+
 void BecomeNobody() {
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
 }

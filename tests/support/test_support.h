@@ -146,6 +146,12 @@ pid_t Spawn(const std::vector<std::string>& words, bool bOwnGroup = false);
 // Waits for pid: its exit status, or 128 + signal when killed.
 int WaitFor(pid_t pid);
 
+// The process strace started (its only child), or 0 while there is none.
+pid_t TraceeOf(pid_t tracer);
+// Whether strace's log says its tracee stopped on SIGSTOP: a tracee shows
+// the same state at every traced call, so only the log tells the stop.
+bool StoppedBySigstop(const std::string& log);
+
 // Reads path without a lock, again and again, until every child has ended.
 struct PollResult {
     int looks = 0;

@@ -14,6 +14,7 @@ __metaclass__ = type
 import errno
 import json
 import os
+import platform
 import re
 
 try:
@@ -42,7 +43,15 @@ WAITING_PREFIX = "waiting for another run"
 UNSAFE = re.compile(u"[\u0000-\u001f\u007f-\u009f\u2028\u2029]")
 
 # A model is a file name's tail: letters, digits and a few marks.
-MODEL = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._+-]*$")
+MODEL = re.compile(r"[A-Za-z0-9][A-Za-z0-9._+-]*\Z")
+
+# The oldest tool this collection works with: the first that names its
+# version and its command words in --json, and has --report.
+MINIMUM_TOOL_VERSION = "1.1.0"
+
+# The fields of the tool's documents that these modules read.
+DOCUMENT_FIELDS = ("version", "settings_file", "options", "hidden_options", "command_words")
+REPORT_FIELDS = ("changed", "changes", "before", "after", "settings_file")
 
 
 class ToolError(Exception):
@@ -83,7 +92,7 @@ def split_stderr(text):
 
 def check_model(model):
     """Refuses a model that is empty or could make a path of the command's name."""
-    if not MODEL.match(model or ""):
+    if not isinstance(model, TEXT_TYPES) or not MODEL.match(model):
         raise ToolError("model %s is not a model name (letters, digits, '.', '_', '+' and '-'; no '/')"
                         % json.dumps(model))
 
@@ -96,6 +105,15 @@ def check_text(key, value):
                             % (json.dumps(key), "name" if text is key else "value"))
 
 
+class ReportLost(ToolError):
+    """The tool saved the change but could not write its --report: the
+    settings are changed, and a second run reports nothing to change."""
+
+
+# The tool's exit status for that.
+REPORT_LOST = 14
+
+
 class BadValue(Exception):
     """A value of a type the tool cannot take, with the reason."""
 
@@ -105,7 +123,11 @@ def value_text(key, option, value):
     string as it is, a whole number as its decimal text. YAML reads an
     unquoted ON, OFF, yes, no, true or false as a boolean: true is ON where
     the option has an ON choice, false is OFF where it has OFF; anything else
-    is refused, naming the key and what the user wrote."""
+    is refused, naming the key and what the user wrote. For a name the tool
+    does not show (unknown, or hidden by the model) a boolean goes as yes or
+    no: the tool refuses the name with its own line."""
+    if isinstance(value, bool) and (option is None or "kind" not in option):
+        return "yes" if value else "no"
     if isinstance(value, bool):
         wanted = "ON" if value else "OFF"
         choices = [c["value"] for c in (option or {}).get("choices", [])]
@@ -140,15 +162,29 @@ def options_by_name(document):
     return by_name
 
 
+def check_name(name, document):
+    """Refuses a name that the tool's command line reads as a word of its own
+    (the tool lists them in --json) or as a mode word: passed as a setting,
+    the tool would obey it rather than refuse it."""
+    if not isinstance(name, TEXT_TYPES):
+        return
+    if name == "-rcfile":
+        raise ToolError("-rcfile is not a setting; give the file as rcfile")
+    if name in document.get("command_words", []) or name.startswith("--"):
+        raise ToolError("%s is not a setting: it is a word of the tool's command line" % name)
+
+
 def command_pairs(settings, document):
     """The tool's option/value pairs for the desired settings, in the order
     given. A name the tool does not know passes as it is: the tool refuses
-    it with its own message."""
+    it with its own message. A name that is a word of the tool's command
+    line is refused here: the tool would not refuse it."""
     by_name = options_by_name(document)
     pairs = []
     seen = {}
     for name, value in settings.items():
         check_text(name, value)
+        check_name(name, document)
         option = by_name.get(name)
         if option is not None:
             if option["key"] in seen:
@@ -162,8 +198,9 @@ def command_pairs(settings, document):
     return pairs
 
 
-def parse_json(text, what, path):
-    """The JSON object the tool printed; a clear failure when it is not one."""
+def parse_json(text, what, path, fields=()):
+    """The JSON object the tool printed, with the fields the modules read; a
+    clear failure when it is not one or lacks one."""
     try:
         doc = json.loads(text)
     except ValueError:
@@ -171,7 +208,33 @@ def parse_json(text, what, path):
     if not isinstance(doc, dict):
         first = (text.strip().splitlines() or ["nothing"])[0][:200]
         raise ToolError("%s printed no %s (it printed %s); is it ovprintconf?" % (path, what, json.dumps(first)))
+    require_fields(doc, what, path, fields)
     return doc
+
+
+def require_fields(doc, what, path, fields):
+    """Refuses a document of the tool's without a field the modules read."""
+    missing = [field for field in fields if field not in doc]
+    if missing:
+        raise ToolError("%s printed a %s without %s" % (path, what, ", ".join(missing)))
+
+
+def version_key(text):
+    """A version's numbers, for comparing; None when it is not one."""
+    if not isinstance(text, TEXT_TYPES) or not re.match(r"[0-9]+(\.[0-9]+)*\Z", text):
+        return None
+    return tuple(int(part) for part in text.split("."))
+
+
+def check_version(doc):
+    """Refuses a tool older than MINIMUM_TOOL_VERSION, or one that does not
+    say its version (every tool before it), before anything is changed."""
+    have = doc.get("version")
+    key = version_key(have)
+    if key is not None and key >= version_key(MINIMUM_TOOL_VERSION):
+        return
+    what = have if key is not None else "one that names no version (older than %s)" % MINIMUM_TOOL_VERSION
+    raise ToolError("ovprintconf %s or later is needed; %s has %s" % (MINIMUM_TOOL_VERSION, platform.node(), what))
 
 
 class Tool(object):
@@ -218,23 +281,23 @@ class Tool(object):
             raise ToolError("cannot run %s: %s" % (self.path, why), advice=advice)
         if rc != 0:
             line, advice = split_stderr(err)
-            if rc == 2 and line.startswith("Error: --report "):
-                raise ToolError("%s is too old for this collection: it has no --report (ovprintconf 1.1 has)"
-                                % self.path, rc, err)
+            if rc == REPORT_LOST:
+                raise ReportLost("the change was made, its report was lost: " + line, rc, err, advice)
             raise ToolError(line or "%s failed with status %d" % (self.name, rc), rc, err, advice)
         return out
 
     def document(self):
-        """The tool's --json document: options, current values and defaults."""
-        return parse_json(self.run(["--json"]), "--json document", self.path)
+        """The tool's --json document: options, current values and defaults.
+        A tool too old for this collection is refused here, before anything
+        else runs."""
+        doc = parse_json(self.run(["--json"]), "--json document", self.path)
+        check_version(doc)
+        require_fields(doc, "--json document", self.path, DOCUMENT_FIELDS)
+        return doc
 
     def report(self, args):
         """The tool's --report of a change (args after --report)."""
-        doc = parse_json(self.run(["--report"] + list(args)), "--report", self.path)
-        for field in ("changed", "changes", "before", "after", "settings_file"):
-            if field not in doc:
-                raise ToolError("%s printed a --report without %s" % (self.path, field))
-        return doc
+        return parse_json(self.run(["--report"] + list(args)), "--report", self.path, REPORT_FIELDS)
 
 
 def settings_of(document):

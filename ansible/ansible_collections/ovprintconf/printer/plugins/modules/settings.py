@@ -64,7 +64,7 @@ options:
     version_added: "1.1.0"
 extends_documentation_fragment:
   - ovprintconf.printer.tool
-  - ansible.builtin.files
+  - ovprintconf.printer.tool.file_attributes
 attributes:
   check_mode:
     support: full
@@ -146,6 +146,11 @@ changes:
       description: The value written.
       type: str
       sample: Glossy
+path:
+  description: The settings file the tool read and wrote.
+  returned: when the tool ran and reported
+  type: str
+  sample: /opt/orvane/tk201/bin/inf/ovtk201rc
 settings:
   description: Every setting key with its value after the run (in check mode, as it is now).
   returned: success
@@ -157,7 +162,9 @@ backup_file:
   type: str
   sample: /opt/orvane/tk201/bin/inf/ovtk201rc.4242.2026-12-17@10:15:00~
 rc:
-  description: The tool's exit status when it failed (1 file error, 2 invalid value, 11 refused choice, 12 out of range, 13 busy ...).
+  description: >-
+    The tool's exit status when it failed (1 file error, 2 invalid value, 11 refused choice, 12 out of range,
+    13 busy, 14 the change was made but its report was lost, when the task also returns changed ...).
   returned: when the tool ran and failed
   type: int
 stderr:
@@ -173,22 +180,18 @@ advice:
 """
 
 import os
-import shutil
-import time
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
 
 
-def backup_copy(path):
-    """A copy of the file beside it, named as Ansible names backups."""
-    stamp = time.strftime("%Y-%m-%d@%H:%M:%S", time.localtime())
-    copy = "%s.%s.%s~" % (path, os.getpid(), stamp)
+def backup_copy(module, path):
+    """A copy of the file beside it, as Ansible's own modules keep one: its
+    owner, group, mode and times kept."""
     try:
-        shutil.copy2(path, copy)
-    except (IOError, OSError) as e:
+        return module.backup_local(path)
+    except Exception as e:  # backup_local fails the task itself on most errors
         raise ov.ToolError("cannot keep a copy of %s before the change: %s" % (path, e))
-    return copy
 
 
 def change(module, tool, pairs, result):
@@ -198,9 +201,15 @@ def change(module, tool, pairs, result):
         return tool.report(["--dry-run"] + pairs)
     backup_file = ""
     if module.params["backup"] and tool.report(["--dry-run"] + pairs)["changed"]:
-        backup_file = backup_copy(tool.document()["settings_file"])
+        backup_file = backup_copy(module, tool.document()["settings_file"])
     try:
         report = tool.report(pairs)
+    except ov.ReportLost:
+        # The file holds the change: the task says so, and keeps the copy.
+        result["changed"] = True
+        if backup_file:
+            result["backup_file"] = backup_file
+        raise
     except ov.ToolError:
         if backup_file:
             os.unlink(backup_file)  # nothing changed: no copy
@@ -225,7 +234,7 @@ def main():
         pairs = ov.command_pairs(module.params["settings"], tool.document())
         report = change(module, tool, pairs, result)
         path = report["settings_file"]
-        result.update(changed=report["changed"], changes=report["changes"])
+        result.update(changed=report["changed"], changes=report["changes"], path=path)
         if module._diff:
             result["diff"] = dict(before=report["before"], after=report["after"], before_header=path,
                                   after_header=path)

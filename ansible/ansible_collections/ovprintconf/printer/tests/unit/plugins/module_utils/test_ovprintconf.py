@@ -35,15 +35,18 @@ DOCUMENT = {"options": [MEDIA, ON_OFF, SMUDGE, BRIGHTNESS],
     (BRIGHTNESS, u"\uff15", u"\uff15"),
     (BRIGHTNESS, u"\u0669", u"\u0669"),
     (MEDIA, "inkjet", "inkjet"),
+    # A name the tool does not show: its own answer, whatever the value.
+    (None, True, "yes"),
+    (None, False, "no"),
+    ({"option": "-feed", "key": "PaperSource"}, True, "yes"),
 ])
 def test_values_go_as_written(option, value, text):
-    assert ov.value_text(option["key"], option, value) == text
+    assert ov.value_text(option["key"] if option else "Bogus", option, value) == text
 
 
 @pytest.mark.parametrize("option, value, words", [
     (SMUDGE, True, ["OVReduceSmudgeDx", "unquoted true", "means ON", "quote"]),
     (MEDIA, False, ["Media", "unquoted false", "means OFF"]),
-    (None, True, ["Nosuch", "means ON"]),  # a name the tool does not know
     (BRIGHTNESS, 5.0, ["Brightness", "decimal number"]),
     (BRIGHTNESS, [5], ["Brightness", "a list"]),
     (MEDIA, {"a": 1}, ["Media", "a mapping"]),
@@ -86,7 +89,7 @@ def test_control_characters_are_refused_before_the_tool_runs(key, value):
     assert "\n" not in raised.value.msg and "\r" not in raised.value.msg
 
 
-@pytest.mark.parametrize("model", ["", "../tk201", "tk201/x", ".", "..", "-md", "tk 201", "tk\n201", None])
+@pytest.mark.parametrize("model", ["", "../tk201", "tk201/x", ".", "..", "-md", "tk 201", "tk\n201", "tk201\n", None])
 def test_models_that_are_no_names_are_refused(model):
     with pytest.raises(ov.ToolError) as raised:
         ov.check_model(model)
@@ -112,3 +115,33 @@ def test_output_that_is_not_the_tools_json_is_a_clear_failure(text):
         ov.parse_json(text, "--report", "/bin/true")
     assert raised.value.line.startswith("/bin/true printed no --report")
     assert "is it ovprintconf?" in raised.value.line
+
+
+class FakeModule(object):
+    """What Tool needs of AnsibleModule: the tool's run answered as given."""
+
+    tmpdir = "/nonexistent"
+
+    def __init__(self, rc, out="", err=""):
+        self.answer = (rc, out, err)
+
+    def get_bin_path(self, name, opt_dirs=None):
+        return "/usr/bin/" + name
+
+    def run_command(self, argv, **kwargs):
+        return self.answer
+
+
+def test_a_report_lost_after_the_save_says_the_change_was_made():
+    err = ("Error: /x/rc :changed, but the report could not be written !!\n"
+           "hint: the change was saved; only its report is lost, and a second run reports no change\n")
+    tool = ov.Tool(FakeModule(14, "", err), "tk201")
+    with pytest.raises(ov.ReportLost) as raised:
+        tool.report(["-md", "Inkjet"])
+    assert raised.value.line == "the change was made, its report was lost: " \
+                                "Error: /x/rc :changed, but the report could not be written !!"
+    assert raised.value.rc == 14
+    # Any other failure is not taken for a change.
+    with pytest.raises(ov.ToolError) as other:
+        ov.Tool(FakeModule(13, "", "Error: /x/rc :settings file is locked by another run !!\n"), "tk201").report([])
+    assert not isinstance(other.value, ov.ReportLost)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# make dist: the release tarball ovprintconf-VERSION.tar.gz of the tracked
+# files (without debian/, which is the Debian package's own), reproducible:
+# every entry dated at the commit's time, sorted by name, owned by 0:0 with
+# no names, modes as git keeps them, gzip without a name or time. Then,
+# unless --no-check, it unpacks the tarball on its own, builds it and runs
+# the unit tests there. Prints the tarball's path.
+# usage: make_dist.sh [--no-check] SOURCE_DIR OUT_DIR
+set -euo pipefail
+check=1
+if [[ ${1:-} == --no-check ]]; then check=0; shift; fi
+src=$(cd "$1" && pwd) out=$2
+version=$(sed -n 's/^project(ovprintconf VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
+[[ -n $version ]] || { echo "make_dist: no version in $src/CMakeLists.txt" >&2; exit 1; }
+name=ovprintconf-$version
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tarball="$out/$name.tar.gz"
+# The commit's time; the tracked files as they are in the work tree, so that
+# a release is made from a clean tree and a developer can try one.
+when=$(git -C "$src" log -1 --format=%ct)
+if [[ -n $(git -C "$src" status --porcelain --untracked-files=no) ]]; then
+  echo "make_dist: the work tree has uncommitted changes: they are in the tarball, dated as the last commit" >&2
+fi
+(cd "$src" && git ls-files -z | grep -zv '^debian/' | while IFS= read -r -d '' f; do
+  [[ -e $f || -L $f ]] && printf '%s\0' "$f"
+done) >"$out/files"
+# Modes from git, not the umask of the clone: executable or not.
+tar -C "$src" --null -T "$out/files" --sort=name --format=gnu --mtime="@$when" --owner=0 --group=0 \
+  --numeric-owner --mode='u=rwX,go=rX' --transform="s,^,$name/," -cf - | gzip -9n >"$tarball.tmp"
+mv "$tarball.tmp" "$tarball"
+rm -f "$out/files"
+if ((check)); then
+  # The tarball on its own: configure, build and the unit tests, nothing
+  # from the clone.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  tar -C "$work" -xzf "$tarball"
+  echo "make_dist: building $name on its own and running its unit tests (log: $out/dist-check.log)" >&2
+  {
+    cmake -S "$work/$name" -B "$work/build" -DOVPRINTCONF_E2E_TESTS=OFF &&
+      cmake --build "$work/build" -j "$(nproc)" &&
+      ctest --test-dir "$work/build" -L unit --output-on-failure -j "$(nproc)"
+  } >"$out/dist-check.log" 2>&1 || { tail -n 40 "$out/dist-check.log" >&2; exit 1; }
+  grep -E 'tests passed' "$out/dist-check.log" >&2
+fi
+echo "$tarball"
