@@ -380,12 +380,15 @@ FileReplacement::Outcome FileReplacement::Commit() {
             return Outcome::kReplaced;
         }
     }
+    // Made before the rename: once the new file stands, nothing may fail
+    // (not even for memory), or a saved change would be told as a failed one.
+    const std::string dir = DirectoryOf(m_path);
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Outcome::kFailed;
     ForgetScratch(m_scratch.c_str());
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
-    SyncDirectory(DirectoryOf(m_path));
+    SyncDirectory(dir);
     return Outcome::kDone;
 }
 

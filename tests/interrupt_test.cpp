@@ -141,6 +141,52 @@ TEST_F(Interrupted, TheReportTakesTheFilesSizeWhateverItsBytes) {
     EXPECT_EQ(model.ReadRc(), newBytes);
 }
 
+TEST_F(Interrupted, EveryMemoryLimitTellsWhetherTheChangeWasSaved) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime reserves more address space than the limit";
+#endif
+    // From too little memory to start up to enough for the whole report,
+    // in steps finer than the report's own buffer: wherever memory runs
+    // out, 9 means the file is untouched and anything else that the change
+    // stands. Escaped, each byte here is six.
+    constexpr std::size_t kFileBytes = std::size_t{2} << 20;
+    constexpr long kStep = 16L << 10;
+    std::string big = oldBytes + "#";
+    big.resize(kFileBytes, '\x01');
+    big += "\n";
+    bool bRanOut = false;
+    bool bSucceeded = false;
+    for (long limit = 1L << 20; limit <= (64L << 20) && !bSucceeded; limit += kStep) {
+        model.WriteRc(big);
+        const RunResult r = model.Run({"--report", "-md", "Glossy"}, {.addressSpaceLimit = limit});
+        SCOPED_TRACE(testing::Message() << "limit " << limit << ", status " << r.status << ": " << r.err);
+        // Compared whole but not printed: the file is megabytes.
+        const std::string text = model.ReadRc();
+        // Below what the program needs to start (exec fails, or its stack
+        // cannot grow), it never reaches the file.
+        if (!bRanOut && (r.status == 127 || r.status > 128)) {
+            ASSERT_TRUE(text == big) << "a run that could not start changed the file";
+            continue;
+        }
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+        if (r.status == ERR_NO_MEMORY) {
+            bRanOut = true;
+            ASSERT_TRUE(text == big) << "the change was saved";
+            continue;
+        }
+        ASSERT_TRUE(text == newBytes) << "the change was not saved";
+        if (r.status == 0) {
+            bSucceeded = true;
+            EXPECT_EQ(nlohmann::json::parse(r.out)["changed"], true);
+        } else {
+            ASSERT_EQ(r.status, ov::kExitReportLost);
+            EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :changed, but the report could not be written !!\n");
+        }
+    }
+    EXPECT_TRUE(bRanOut);
+    EXPECT_TRUE(bSucceeded);
+}
+
 TEST_F(Interrupted, AReportLostAfterTheSaveIsToldAsSuch) {
     // The change is saved; only its report cannot be written. The caller
     // learns exactly that, and a second run finds nothing to change.

@@ -166,16 +166,29 @@ void RestartFrom(const Start& start, RcInfo& info) {
     std::memcpy(info.szPrinter, start.szPrinter, sizeof start.szPrinter);
 }
 
-// Locks and reads the file, makes the mode's change and saves it; with
-// --report, tells what it changed as JSON, decided under the lock from the
-// very bytes it read, so that two runs never both report one change. Bytes
-// that would stay the same are not written at all. kSaveReplaced when
-// another program replaced or changed the file meanwhile.
+// The report of a run that saved nothing: failing to write it is an
+// output error like any other.
 int WriteReportOf(const Run& run, std::string_view before, std::string_view after, bool bDryRun) {
     if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, bDryRun)) return 0;
     return Report(ERR_OPEN_FILE, "standard output");
 }
 
+// Whether the report of a saved change went out whole. Running out of
+// memory for it loses the report as a closed output does; its buffer is
+// freed by then, so the message that says so can still be made.
+bool WroteReportOfSaved(const Run& run, std::string_view before, std::string_view after) {
+    try {
+        return WriteReport(run.Info(), run.rcPath, run.stored, before, after, false);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Locks and reads the file, makes the mode's change and saves it; with
+// --report, tells what it changed as JSON, decided under the lock from the
+// very bytes it read, so that two runs never both report one change. Bytes
+// that would stay the same are not written at all. kSaveReplaced when
+// another program replaced or changed the file meanwhile.
 int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
     SettingsLock lock;
     if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
@@ -186,10 +199,10 @@ int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
     const std::string after = FormatRcFile(&run.Info());
     if (before == after) return WriteReportOf(run, before, after, false);
     if (const int nResult = Save(run, lock)) return nResult;
-    // Saved: a reader gone from the pipe must not pass for a failed change.
+    // Saved: from here on nothing may pass for a failed change, neither a
+    // reader gone from the pipe nor the memory for the report running out.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, false)) return 0;
-    return ReportLost(run.rcPath);
+    return WroteReportOfSaved(run, before, after) ? 0 : ReportLost(run.rcPath);
 }
 
 // The change, started over on the file that stands there now whenever a
