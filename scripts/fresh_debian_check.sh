@@ -3,7 +3,8 @@
 # Debian (apt and make only; bookworm unless RELEASE names another, such as
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
-# runs `make demo` and then `make test`, installing what they need; with
+# runs `make demo` and then `make test`, installing what they need, and
+# both again from the release tarball unpacked in an empty directory; with
 # --as-user, a user then runs both from a clone in their home. In the
 # same chroot, the package is built with make package and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
@@ -79,6 +80,19 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
   exit 1
 }
 grep -E 'tests passed|tests failed' "$work/test.log"
+# The release tarball of the same commit, unpacked in an empty directory,
+# passes make demo and make test on its own (its install test is make
+# install's; the package is built from the clone, below).
+echo "== make demo and make test from the release tarball, unpacked in an empty directory"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 OVPRINTCONF_SYSTEM_TESTS=0 \
+  bash -c "set -e; tarball=\$($src/scripts/make_dist.sh --no-check $src /root/dist); mkdir /root/unpacked
+    tar -C /root/unpacked -xzf \"\$tarball\"; rm -rf /root/dist; cd /root/unpacked/ovprintconf-*; make demo; make test" \
+  >"$work/tarball.log" 2>&1 || {
+  grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/tarball.log" || tail -n 100 "$work/tarball.log"
+  exit 1
+}
+grep -E 'tests passed|tests failed' "$work/tarball.log"
+rm -rf "$root/root/unpacked"
 
 # A user who works in their home: once root has installed the packages,
 # both commands work for them too (the tests that need root are skipped).
