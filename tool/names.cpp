@@ -11,47 +11,34 @@
 namespace ov {
 namespace {
 
-// Calls lookup(buffer, size, &name) with a buffer that grows while the
-// entry does not fit (ERANGE); the name it found, or "" where none is.
-template <typename Lookup>
-std::string NameFrom(Lookup lookup, int nSizeName) {
+// The name lookup(id, ...) finds in its database (field pName of the
+// record), with a buffer that grows while the entry does not fit; id in
+// decimal where it finds none.
+template <typename Id, typename Record>
+std::string NameOf(int (*lookup)(Id, Record*, char*, std::size_t, Record**), Id id, char* Record::*pName,
+                   int nSizeName) {
     const long nSuggested = ::sysconf(nSizeName);
     std::vector<char> buffer(nSuggested > 0 ? static_cast<std::size_t>(nSuggested) : 1024);
     // A database entry larger than a megabyte is no name to show.
     constexpr std::size_t kMost = std::size_t{1} << 20;
-    std::string name;
-    while (lookup(buffer.data(), buffer.size(), &name) == ERANGE && buffer.size() < kMost) {
-        buffer.resize(buffer.size() * 2);
+    for (;;) {
+        Record record{};
+        Record* pFound = nullptr;
+        const int nError = lookup(id, &record, buffer.data(), buffer.size(), &pFound);
+        if (nError == ERANGE && buffer.size() < kMost) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (nError == 0 && pFound != nullptr && pFound->*pName != nullptr && *(pFound->*pName) != '\0')
+            return pFound->*pName;
+        return std::to_string(id);
     }
-    return name;
 }
 
 }  // namespace
 
-std::string UserName(uid_t uid) {
-    std::string name = NameFrom(
-        [uid](char* pBuf, std::size_t nSize, std::string* pName) {
-            passwd record{};
-            passwd* pFound = nullptr;
-            const int nError = ::getpwuid_r(uid, &record, pBuf, nSize, &pFound);
-            if (nError == 0 && pFound != nullptr && pFound->pw_name != nullptr) *pName = pFound->pw_name;
-            return nError;
-        },
-        _SC_GETPW_R_SIZE_MAX);
-    return name.empty() ? std::to_string(uid) : name;
-}
+std::string UserName(uid_t uid) { return NameOf(::getpwuid_r, uid, &passwd::pw_name, _SC_GETPW_R_SIZE_MAX); }
 
-std::string GroupName(gid_t gid) {
-    std::string name = NameFrom(
-        [gid](char* pBuf, std::size_t nSize, std::string* pName) {
-            group record{};
-            group* pFound = nullptr;
-            const int nError = ::getgrgid_r(gid, &record, pBuf, nSize, &pFound);
-            if (nError == 0 && pFound != nullptr && pFound->gr_name != nullptr) *pName = pFound->gr_name;
-            return nError;
-        },
-        _SC_GETGR_R_SIZE_MAX);
-    return name.empty() ? std::to_string(gid) : name;
-}
+std::string GroupName(gid_t gid) { return NameOf(::getgrgid_r, gid, &group::gr_name, _SC_GETGR_R_SIZE_MAX); }
 
 }  // namespace ov
