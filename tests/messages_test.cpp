@@ -39,8 +39,11 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
-    return ovtest::ReplaceAll(
-        text, {{"{rc}", model.RcPath()}, {"{prog}", model.Program()}, {"{model}", model.Name()}, {"{dir}", dir}});
+    return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
+                                     {"{func}", model.FuncPath()},
+                                     {"{prog}", model.Program()},
+                                     {"{model}", model.Name()},
+                                     {"{dir}", dir}});
 }
 
 const std::vector<Row>& Rows() {
@@ -183,6 +186,16 @@ const std::vector<Row>& Rows() {
          1,
          "Error: {dir}/none :cannot open file !!\n",
          {"No such file or directory"}},
+        // The reason of the open that failed, not of a second look.
+        {"CapabilityFileIsADirectory",
+         {"-md", "Plain"},
+         1,
+         "Error: {func} :cannot open file !!\n",
+         {"Is a directory"},
+         [](const ScratchModel& model) {
+             fs::remove(model.FuncPath());
+             fs::create_directory(model.FuncPath());
+         }},
         {"Busy",
          {"-md", "Inkjet"},
          13,
@@ -215,6 +228,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     std::vector<std::string> args;
     for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
     const std::string message = Fill(row.message, model, dir.Path());
+    if (row.prepare) row.prepare(model);
     // Busy: another process holds the lock for good.
     int lockFd = -1;
     if (row.name == "Busy") {

@@ -390,6 +390,33 @@ void HintUnknownModel(std::string_view model, const std::string& root) {
     SayInstalledModels(root);
 }
 
+void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root) {
+    if (!HintsWanted()) return;
+    // A model that is not installed, told by a look at its directory, not
+    // at the file that failed.
+    struct stat st {};
+    if (failure.step == Step::kOpen && ::stat((root + '/' + std::string(model)).c_str(), &st) != 0) {
+        HintUnknownModel(model, root);
+    } else {
+        HintFileError(failure.nErrno);
+    }
+}
+
+void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old) {
+    if (!HintsWanted()) return;
+    switch (failure.step) {
+    case Step::kAccess:
+        HintWouldWidenAccess(rcPath, old);
+        return;
+    case Step::kScratch:
+        HintDirectoryNotWritable(failure.nErrno, DirectoryOf(rcPath));
+        return;
+    default:
+        HintFileError(failure.nErrno);
+        return;
+    }
+}
+
 void HintHowToRun(const std::string& root) {
     if (!HintsWanted()) return;
     Say("the tool is run under the name of a model, ovprintconf_<model> (a link to it), "

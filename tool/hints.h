@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "tool/apply.h"
 #include "tool/cmdline.h"
@@ -34,6 +35,10 @@ void HintHiddenOption(std::string_view name, const RcInfo& info);
 void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info);
 // For a file that cannot be opened, read or written: the system's reason.
 void HintFileError(int nErrno);
+// For a capability file of model under root that could not be read.
+void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root);
+// For a save of rcPath that failed; old is the file's status as it was read.
+void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old);
 // For a save that could not create its scratch file in dir.
 void HintDirectoryNotWritable(int nErrno, const std::string& dir);
 // For a program name without "ovprintconf_<model>": how the tool is run,

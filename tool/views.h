@@ -1,6 +1,7 @@
 // What the tool prints for people and programs, formatted from the settings
 // record: the listing, --show, --json, --choices and a dry run's report.
-// Each output is formatted into one buffer and written with one write(2).
+// Each output but --report's is formatted into one buffer and written
+// whole, resuming after short writes; --report's is written in pieces.
 #ifndef OVPRINTCONF_TOOL_VIEWS_H
 #define OVPRINTCONF_TOOL_VIEWS_H
 
