@@ -13,9 +13,9 @@
 
 namespace ov {
 
-// Replaces a file in one step. This is the one place that states what a
-// save guarantees; the settings writer, the README and the man page refer
-// here.
+// Replaces a file in one step. This is the one place that states, for the
+// code, what a save guarantees; the settings writer refers here. Users read
+// the same promise in ovprintconf(1), section ON DISK.
 //
 // Each replacement writes a scratch file of its own in the directory of the
 // path: a fresh name ("<name>.ovprintconf-new.XXXXXX", or
