@@ -337,7 +337,7 @@ TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
 // terminal through any output; the model lists follow the program's model.
 TEST(SafeNames, ControlBytesFromFilesAreShownEscaped) {
     ScratchModel model("tk206");
-    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteFunc(ovtest::PermitAllFunc() + "PaperSource={AutoSelect,Tray1,MPTray}\n");
     const std::string header = "z\x1bq\x7f\xc2\x85\xff\xe2\x82\xac";
     const std::string shown = "z\\x1bq\\x7f\\xc2\\x85\\xff\xe2\x82\xac";
     model.WriteRc(ovtest::ReplaceAll(DefaultRc(header), {{"Media=PlainDuplex", "Media=\x1b[31mred"}}));

@@ -39,13 +39,13 @@ void Say(std::string_view text) {
     (void)std::fwrite(line.data(), 1, line.size(), stderr);  // nowhere left to report a failing stderr
 }
 
-// The value names of a selection entry the model shows, those permitted only
-// when bPermittedOnly.
-std::string Choices(const RcParam& param, std::string_view model, bool bPermittedOnly) {
-    const Hidden hidden = HiddenFor(model);
+// The value names of selection entry i that the tool shows, those permitted
+// only when bPermittedOnly.
+std::string Choices(const RcInfo& info, int i, bool bPermittedOnly) {
+    const RcParam& param = info.pParams[i];
     std::string out;
     for (int j = 0; j < param.nCount; ++j) {
-        if (!ShowsChoice(hidden, param, j) || (bPermittedOnly && param.nEnable[j] != 1)) continue;
+        if (!ShowsChoice(info, i, j) || (bPermittedOnly && param.nEnable[j] != 1)) continue;
         if (!out.empty()) out += ' ';
         out += param.ppszValue[j];
     }
@@ -278,13 +278,13 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         return;
     }
     if (refusal.nResult == SET_NOT_PERMITTED) {
-        const std::string permitted = Choices(param, model, true);
+        const std::string permitted = Choices(info, refusal.nIndex, true);
         Say(permitted.empty() ? "the " + Safe(model) + " permits no choice of " + param.pszOption
                               : "the " + Safe(model) + " permits " + param.pszOption + " " + permitted);
         return;
     }
     // Only what the model permits: a hint never leads to a refusal.
-    Say(std::string(param.pszOption) + " takes " + Choices(param, model, true));
+    Say(std::string(param.pszOption) + " takes " + Choices(info, refusal.nIndex, true));
     for (int j = 0; j < param.nCount; ++j) {
         if (param.nEnable[j] == 1 && EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
             Say(std::string("did you mean ") + param.ppszValue[j] + "?");

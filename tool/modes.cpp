@@ -21,9 +21,9 @@ namespace ov {
 namespace {
 
 // The entry a mode's name names, as every mode finds it: an option the
-// model hides is refused as the update refuses a choice the model does not
-// permit (status 11). Its index into *pIndex and 0, or the status to end
-// with (reported).
+// tool does not show (model_lists.h) is refused as the update refuses a
+// choice the model does not permit (status 11). Its index into *pIndex and
+// 0, or the status to end with (reported).
 int EntryNamed(std::string_view name, const RcInfo& info, bool bModeChanges, int* pIndex) {
     const int i = FindParamByName(name, &info);
     if (i < 0) {
@@ -31,7 +31,7 @@ int EntryNamed(std::string_view name, const RcInfo& info, bool bModeChanges, int
         HintUnknownName(name, info, bModeChanges);
         return nCode;
     }
-    if (!ShowsEntry(HiddenFor(info.szModel), info.pParams[i])) {
+    if (!ShowsEntry(info, i)) {
         const int nCode = Report(ERR_PROHIBITED, std::string(name).c_str());
         HintHiddenOption(name, info);
         return nCode;
