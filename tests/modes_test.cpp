@@ -487,11 +487,11 @@ TEST(HiddenOption, WhatTheCapabilityFilePermitsEveryModeShowsAndTakes) {
     // The capability file is what the driver's other programs obey: where it
     // permits what the lists hide, every mode but the listing (which shows
     // the built-in table) shows it, and what an update writes --get returns.
-    ScratchModel tk("tk102");
+    ScratchModel tk("tk106");
     tk.WriteFunc(ovtest::PermitAllFunc());
-    tk.WriteRc(DefaultRc("tk102"));
+    tk.WriteRc(DefaultRc("tk106"));
     ASSERT_EQ(tk.Run({"-feed", "Tray1"}).status, 0);
-    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk102", {"PaperSource=Tray1"}));
+    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk106", {"PaperSource=Tray1"}));
     EXPECT_EQ(tk.Run({"--get", "-feed"}).out, "Tray1\n");
     EXPECT_EQ(tk.Run({"--get", "PaperSource"}).out, "Tray1\n");
     EXPECT_EQ(tk.Run({"--choices", "-feed"}).out, "AutoSelect\nTray1\nTray2\nMPTray\n");
@@ -502,17 +502,17 @@ TEST(HiddenOption, WhatTheCapabilityFilePermitsEveryModeShowsAndTakes) {
     EXPECT_EQ(doc.at("hidden_options"), Json::array());
     EXPECT_EQ(tk.Run({}).out.find("-feed"), std::string::npos);
     ASSERT_EQ(tk.Run({"--reset", "-feed"}).status, 0);
-    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk102"));
+    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk106"));
 
-    // The tk201 hides Tray2: permitted, it is offered and taken too.
-    ScratchModel tk201("tk201");
-    tk201.WriteFunc(ovtest::SmallFunc());
-    tk201.WriteRc(DefaultRc("tk201"));
-    EXPECT_EQ(tk201.Run({"--choices", "-feed"}).out, "AutoSelect\nTray1\nTray2\n");
-    ASSERT_EQ(tk201.Run({"-feed", "Tray2"}).status, 0);
-    EXPECT_EQ(tk201.Run({"--get", "-feed"}).out, "Tray2\n");
-    EXPECT_NE(tk201.Run({"--show"}).out.find("-feed/PaperSource: AutoSelect Tray1 *Tray2\n"), std::string::npos);
-    EXPECT_EQ(tk201.Run({}).out.find("Tray2"), std::string::npos);
+    // The tk205 hides Tray2: permitted, it is offered and taken too.
+    ScratchModel tk205("tk205");
+    tk205.WriteFunc(ovtest::SmallFunc());
+    tk205.WriteRc(DefaultRc("tk205"));
+    EXPECT_EQ(tk205.Run({"--choices", "-feed"}).out, "AutoSelect\nTray1\nTray2\n");
+    ASSERT_EQ(tk205.Run({"-feed", "Tray2"}).status, 0);
+    EXPECT_EQ(tk205.Run({"--get", "-feed"}).out, "Tray2\n");
+    EXPECT_NE(tk205.Run({"--show"}).out.find("-feed/PaperSource: AutoSelect Tray1 *Tray2\n"), std::string::npos);
+    EXPECT_EQ(tk205.Run({}).out.find("Tray2"), std::string::npos);
 }
 
 TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {
