@@ -27,7 +27,7 @@ TEST(Hints, SayWhereAMisplacedWordGoes) {
     };
     for (const auto& c : cases) {
         const std::string err =
-            ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, g_RcInfo, c.first.second); });
+            ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, g_RcInfo, "ovprintconf_tk201", c.first.second); });
         EXPECT_EQ(err, c.second) << c.first.first;
     }
 }

@@ -185,7 +185,9 @@ const std::vector<Row>& Rows() {
          {"-md", "Plain", "-rcfile", "{dir}/none"},
          1,
          "Error: {dir}/none :cannot open file !!\n",
-         {"No such file or directory"}},
+         {"No such file or directory",
+          "to start one from the defaults: printf '%s\\n' '[{model}]' > {dir}/none && ovprintconf_{model} --reset -rcfile "
+          "{dir}/none"}},
         // The reason of the open that failed, not of a second look.
         {"CapabilityFileIsADirectory",
          {"-md", "Plain"},

@@ -24,11 +24,12 @@ namespace {
 // tool does not show (model_lists.h) is refused as the update refuses a
 // choice the model does not permit (status 11). Its index into *pIndex and
 // 0, or the status to end with (reported).
-int EntryNamed(std::string_view name, const RcInfo& info, bool bModeChanges, int* pIndex) {
+int EntryNamed(std::string_view name, const Run& run, bool bModeChanges, int* pIndex) {
+    const RcInfo& info = run.Info();
     const int i = FindParamByName(name, &info);
     if (i < 0) {
         const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
-        HintUnknownName(name, info, bModeChanges);
+        HintUnknownName(name, info, run.pszProgram, bModeChanges);
         return nCode;
     }
     if (!ShowsEntry(info, i)) {
@@ -52,7 +53,7 @@ int ShowMode(const Run& run) { return WriteOutput(ShowText(run.Info(), run.store
 
 int GetMode(const Run& run) {
     int i = -1;
-    if (const int nCode = EntryNamed(run.cmd.names.front(), run.Info(), false, &i)) return nCode;
+    if (const int nCode = EntryNamed(run.cmd.names.front(), run, false, &i)) return nCode;
     ValueBuffer buf{};
     const std::string_view value = ValueText(run.Info(), i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
@@ -63,7 +64,7 @@ int GetMode(const Run& run) {
 int ChoicesMode(const Run& run) {
     if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.Info(), -1));
     int i = -1;
-    if (const int nCode = EntryNamed(run.cmd.names.front(), run.Info(), false, &i)) return nCode;
+    if (const int nCode = EntryNamed(run.cmd.names.front(), run, false, &i)) return nCode;
     return WriteOutput(ChoicesText(run.Info(), i));
 }
 
@@ -81,7 +82,7 @@ int ResetMode(Run& run) {
     // Every name first, as the update checks every pair before it saves.
     for (const std::string_view name : run.cmd.names) {
         int i = -1;
-        if (const int nCode = EntryNamed(name, run.Info(), true, &i)) return nCode;
+        if (const int nCode = EntryNamed(name, run, true, &i)) return nCode;
     }
     Refusal refusal;
     const int nResult = ResetToDefaults(run.cmd.names, &run.Info(), &refusal);

@@ -61,6 +61,14 @@ int ReportFileError(const std::string& path, int nErrno) {
     return nCode;
 }
 
+// A settings file that could not be opened: its message, why, and for a
+// file that is not there, how to start one.
+int ReportOpenFailure(const Run& run, int nErrno) {
+    const int nCode = Report(ERR_OPEN_FILE, run.rcPath.c_str());
+    HintSettingsNotOpened(nErrno, run.rcPath, run.Info(), run.cmd, run.pszProgram);
+    return nCode;
+}
+
 // A settings file that could not be read: its message, and why.
 int ReportReadFailure(const Run& run, const Failure& failure) {
     const int nCode = Report(failure, run.rcPath.c_str());
@@ -106,7 +114,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
         // A lease (F_SETLEASE) makes the open fail at once; a run that only
         // reads says "busy" rather than wait for its owner.
         if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
-        return ReportFileError(run.rcPath, errno);
+        return ReportOpenFailure(run, errno);
     }
     const Failure failure = LoadRcFd(run.settings.Get(), &run.Info(), bNoteStored ? &run.stored : nullptr);
     return failure ? ReportReadFailure(run, failure) : 0;
@@ -126,6 +134,7 @@ Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     case SettingsLock::Result::kReplaced:
         return std::nullopt;
     case SettingsLock::Result::kCannotOpen:
+        return ReportOpenFailure(run, errno);
     case SettingsLock::Result::kCannotLock:
         return ReportFileError(run.rcPath, errno);
     case SettingsLock::Result::kLocked:
