@@ -548,9 +548,10 @@ TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
     ASSERT_EQ(ovtest::Run("setfacl", {"-m", "u:nobody:rw", rc}).status, 0);
     const RunResult owned = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(owned.status, 0);
-    EXPECT_EQ(owned.err, "hint: the real run would be refused (status 1): " + rc +
-                             " belongs to user root and group lp, which a save by you could not keep without opening it "
-                             "to someone new\n");
+    EXPECT_EQ(owned.err,
+              "hint: the real run would be refused (status 1): " + rc +
+                  " belongs to user root and group lp, which a save by you could not keep without opening it "
+                  "to someone new\n");
     EXPECT_EQ(model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody}).status, ERR_OPEN_FILE);
     // Where nothing stands in the way, nothing is said.
     const RunResult root = model.Run(hinted);

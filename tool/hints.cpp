@@ -457,7 +457,7 @@ void HintDirectoryNotWritable(int nErrno, const std::string& dir) {
     if (!HintsWanted()) return;
     Say(std::strerror(nErrno));
     // Permission bits do not help on a read-only mount.
-    Say(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only: no change can be saved there"
+    Say(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
                         : "changing settings needs write permission on the directory " + Safe(dir));
 }
 
