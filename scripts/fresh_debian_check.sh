@@ -3,13 +3,16 @@
 # Debian (apt and make only; bookworm unless RELEASE names another, such as
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
-# runs `make demo` and then `make test`, installing what they need, and
-# both again from the release tarball unpacked in an empty directory; with
-# --as-user, a user then runs both from a clone in their home. In the
+# runs the README's blocks up to its man page and completion (make demo
+# among them) and then `make test`, installing what they need, and make demo
+# and make test again from the release tarball unpacked in an empty
+# directory; with --as-user, a user then does the same from a clone in their
+# home (the tarball is root's alone). In the
 # same chroot, the package is built with make package and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
-# removes the model's commands); then the upgrade from the 1.0.0 package and
+# removes the model's commands); then the upgrades from the 1.0.0 and 1.1.0
+# packages and
 # the downgrade back, and the tool is purged. With --reproducible, outside
 # it, two package builds of HEAD from clones in two directories, one with a
 # driver under /opt/orvane and one without, must give the same bytes (the
@@ -69,10 +72,12 @@ mount --bind /dev/pts "$root/dev/pts"
 # Shared memory, which Python's multiprocessing (ansible) needs as a user.
 if mountpoint -q /dev/shm; then mount --bind /dev/shm "$root/dev/shm"; fi
 
-echo "== make demo"
+# The README's blocks in order up to its man page and completion, make demo
+# among them, on the machine its first block makes (before make test adds more).
+echo "== the README's blocks, make demo to the man page"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c "cd $src && make demo" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
-tail -n 5 "$work/demo.log"
+  bash -c "cd $src && scripts/readme_first_hour.sh" >"$work/demo.log" 2>&1 || { tail -n 60 "$work/demo.log"; exit 1; }
+tail -n 3 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
   bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
@@ -97,7 +102,7 @@ rm -rf "$root/root/unpacked"
 # A user who works in their home: once root has installed the packages,
 # both commands work for them too (the tests that need root are skipped).
 if ((as_user)); then
-echo "== as a user, from a clone in their home: make demo and make test"
+echo "== as a user, from a clone in their home: the README's blocks and make test"
 # The minimal system has no useradd: the user is written in directly.
 user=1000
 echo "newcomer:x:$user:$user:newcomer:/home/newcomer:/bin/bash" >>"$root/etc/passwd"
@@ -106,7 +111,7 @@ mkdir -p "$root/home/newcomer"
 git clone --quiet --no-hardlinks "$repo" "$root/home/newcomer/ovprintconf"
 chown -R "$user:$user" "$root/home/newcomer"
 chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
-  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && make demo && make test' >"$work/user.log" 2>&1 || {
+  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/user.log" || tail -n 100 "$work/user.log"
   exit 1
 }
