@@ -12,8 +12,7 @@
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
 # removes the model's commands); then the upgrades from the 1.0.0 and 1.1.0
-# packages and
-# the downgrade back, and the tool is purged. With --reproducible, outside
+# packages and the downgrades back, and the tool is purged. With --reproducible, outside
 # it, two package builds of HEAD from clones in two directories, one with a
 # driver under /opt/orvane and one without, must give the same bytes (the
 # host is the same for every release: once is enough). Run as root; needs
