@@ -108,7 +108,7 @@ package:
 # lintian on the .changes of a package build (the source package and the
 # binary one): make package's, or another's in PACKAGE_DIR. Every tag down to
 # info and pedantic is shown and fails; debian/source/lintian-overrides and
-# debian/ovprintconf.lintian-overrides say why each one let pass is.
+# debian/string-piece.lintian-overrides say why each one let pass is.
 package-lint:
 	@echo "make package: lintian -I --pedantic on $(PACKAGE_DIR)" >&2
 	lintian -I --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
