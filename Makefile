@@ -38,10 +38,13 @@ configure:
 build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
+# CTest shows a skipped test's reason only with -V: the skipped are listed
+# after the summary with theirs.
 test:
 	@$(PREREQS) test
 	@$(MAKE) --no-print-directory build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit "$(abspath $(BUILD))/ctest-junit.xml"; \
+		status=$$?; python3 scripts/skip_reasons.py "$(abspath $(BUILD))/ctest-junit.xml"; exit $$status
 
 # Its own tree without the tests: the demo needs only cmake, make and g++.
 # Its driver root is the demo's, so the man page it fills in names that.
