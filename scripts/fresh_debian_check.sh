@@ -136,4 +136,4 @@ without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
 cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
 echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
 fi
-echo "fresh Debian $release: make demo, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"
+echo "fresh Debian $release: the README's blocks, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"
