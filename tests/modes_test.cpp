@@ -50,7 +50,7 @@ TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
         const RunResult version = ovtest::Run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\n");
+        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\ndriver root: " + ovtest::DriverRoot() + "\n");
         // Like every other mode, they refuse what they do not take.
         for (const char* word : {"--help", "--version"}) {
             const RunResult extra = ovtest::Run(program, {word, "extra"});
