@@ -63,6 +63,7 @@ int GetMode(const Run& run) {
     const std::string_view value = ValueText(run.Info(), i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run.stored, i, value)) HintFileSaysOtherwise(*stored, value);
+    if (!ValuePermitted(run.Info(), i)) HintValueNotPermitted(run.Info(), i, value);
     return nResult;
 }
 
