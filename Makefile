@@ -22,7 +22,7 @@ MODELS ?=
 # The project's own code: analysed, and held to the tidy and format rules.
 SOURCE_DIRS := src_header tool trace
 SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
-FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
+FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* tests/crash/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
 .PHONY: all configure build test demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
@@ -148,7 +148,7 @@ format-check:
 
 # Every shell script, the configured ones as they are installed: the root
 # script as sh, the maintainer scripts as sh, the completion as bash.
-SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh examples/*.sh) fuzz/run.sh
+SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh tests/crash/*.sh bench/*.sh examples/*.sh) fuzz/run.sh
 shellcheck: build
 	shellcheck $(SHELL_SCRIPTS)
 	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm debian/tests/lifecycle \
