@@ -63,20 +63,20 @@ skip() {
 }
 
 # The recording's loop device is noted in the work tree before it is
-# attached: a killed run cannot detach it, and its backing file then shows
-# as the recorder's /image alone, its mount gone with the namespace. The
-# next run detaches what a run noted, if it is still that.
+# attached: a killed run cannot detach it. Its backing file is the
+# recorder's image, wherever its mount was; the next run detaches what a
+# run noted, if it is still that.
 noted_loops() { [[ ! -s $work/loops ]] || cat "$work/loops"; }
 is_ours() {
   local back
   back=$(losetup -l -n -O BACK-FILE "$1" 2>/dev/null) || return 1
   back=${back%"${back##*[![:space:]]}"}
-  [[ -n $back && ($back == "$2" || $back == /image) ]]
+  [[ $back == */fuse/image || $back == /image ]]
 }
 sweep_loops() {
-  local dev image
-  while read -r dev image; do
-    is_ours "$dev" "$image" || continue
+  local dev
+  while read -r dev; do
+    is_ours "$dev" || continue
     echo "detaching $dev, left by an earlier run"
     losetup -d "$dev" || true
   done < <(noted_loops)
@@ -89,15 +89,16 @@ if ((!inside)); then
   [[ -n $recorder && -x $recorder ]] || skip "the recorder was not built (libfuse3-dev and pkgconf missing at configure time)"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse"
   [[ -e /dev/loop-control ]] || skip "no /dev/loop-control"
-  for cmd in losetup unshare fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
+  for cmd in losetup unshare nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
     command -v "$cmd" >/dev/null || skip "$cmd is missing (scripts/prereqs.sh test installs it)"
   done
-  for fs in fuse $filesystems; do
+  for spec in fuse $filesystems; do
+    fs=${spec%%:*}
     grep -qw "$fs" /proc/filesystems || modprobe "$fs" 2>/dev/null || true
     grep -qw "$fs" /proc/filesystems || skip "the kernel has no $fs"
   done
   # A new namespace must be possible (not in every container).
-  unshare --mount --pid --fork true 2>/dev/null || skip "cannot make a mount and PID namespace here"
+  unshare --mount --pid --fork --mount-proc true 2>/dev/null || skip "cannot make a mount and PID namespace here"
   mkdir -p "$work"
   sweep_loops
   ((compare == 0)) || kill_check=0
@@ -138,9 +139,9 @@ if ((!inside)); then
       echo "FAIL: the run after a killed one failed"
       exit 1
     fi
-    while read -r dev image; do
+    while read -r dev; do
       [[ -n $dev ]] || continue
-      ! is_ours "$dev" "$image" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
+      ! is_ours "$dev" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
     done <<<"$leaked"
     echo "a run killed while recording left nothing the next run tripped on:"
     grep -e '^detaching' -e '^ext4 update' "$work/killed.log" || true
@@ -148,7 +149,7 @@ if ((!inside)); then
   fi
   # --kill-child: if this process is killed, so is the namespace's first
   # process, and with it every process and mount of the namespace.
-  exec unshare --mount --propagation private --pid --fork --kill-child bash "$0" --inside "${args[@]}"
+  exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child bash "$0" --inside "${args[@]}"
 fi
 
 # From here on: inside the namespace.
@@ -162,7 +163,7 @@ cleanup() {
   # Innermost first: the file systems, then the recorder's mount.
   while read -r m; do umount -l "$m" 2>/dev/null || true; done < <(findmnt -rn -o TARGET | grep -F -e "$run_dir" -e "$root" | sort -r)
   [[ -z $recording_loop ]] || losetup -d "$recording_loop" 2>/dev/null || true
-  [[ -z $recorder_pid ]] || { kill "$recorder_pid" 2>/dev/null || true; wait "$recorder_pid" 2>/dev/null || true; }
+  [[ -z $recorder_pid ]] || { kill -TERM "$recorder_pid" 2>/dev/null || true; wait "$recorder_pid" 2>/dev/null || true; }
   sweep_loops
   rm -rf "$run_dir"
   exit "$status"
@@ -181,12 +182,12 @@ make_fs() {
     btrfs) mkfs.btrfs -q -f "$2" >/dev/null ;;
   esac
 }
+# mount_options FS [EXTRA]
 mount_options() {
-  case $1 in
-    # Copies of one image share its UUID.
-    xfs) echo nouuid ;;
-    *) echo defaults ;;
-  esac
+  local options=defaults
+  # Copies of one image share its UUID.
+  [[ $1 != xfs ]] || options=nouuid
+  echo "$options${2:+,$2}"
 }
 check_fs() {
   case $1 in
@@ -305,9 +306,13 @@ results=$run_dir/results
 failures=0
 
 # run_case FS WRITER: records one save and checks every crash state.
+# FS may name mount options: ext4:noauto_da_alloc.
 run_case() {
-  local fs=$1 writer=$2
-  local d=$run_dir/$fs-$writer
+  local spec=$1 writer=$2
+  local fs=${spec%%:*} extra=''
+  [[ $spec != *:* ]] || extra=${spec#*:}
+  local name=${spec//[:,]/-}-$writer
+  local d=$run_dir/$name
   mkdir -p "$d/store" "$d/fuse" "$d/mnt" "$d/bin" "$d/expect"
   local img=$d/store/fs.img
   truncate -s "${image_size[$fs]}" "$img"
@@ -330,25 +335,31 @@ run_case() {
   cmp -s "$d/expect/old" "$d/expect/new" && { echo "$writer changes nothing" >&2; return 1; }
 
   # The image before the recording: its settings file the old one.
-  mount -t "$fs" -o "loop,$(mount_options "$fs")" "$img" "$root"
+  mount -t "$fs" -o "loop,$(mount_options "$fs" "$extra")" "$img" "$root"
   populate "$root" "$writer"
   umount "$root"
   forget_btrfs "$fs"
   cp --sparse=always "$img" "$d/base.img"
 
   # The recording: mount, the writer, a mark once it has ended, unmount.
-  "$recorder" "$img" "$d/log" "$d/fuse" &
+  # The recorder mounts in a mount namespace of its own, reached through
+  # /proc/PID/root: when a killed run's namespaces go, the file system on
+  # the loop device must never be unmounted (and so write) by the exit of
+  # the very process that answers those writes, or both would wait for
+  # good, and with them every process that asks a loop device its status.
+  unshare --mount --propagation private "$recorder" "$img" "$d/log" "$d/fuse" &
   recorder_pid=$!
+  local fuse=/proc/$recorder_pid/root$d/fuse
   local tries=0
-  until [[ -e $d/fuse/image ]]; do
+  until [[ -e $fuse/image ]]; do
     ((++tries < 1000)) || { echo "the recorder did not start" >&2; return 1; }
     sleep 0.01
   done
   local dev
   for tries in 1 2 3 4 5 6 7 8 9 10; do
     dev=$(losetup -f)
-    echo "$dev $d/fuse/image" >>"$work/loops"
-    if losetup --direct-io=off "$dev" "$d/fuse/image" 2>/dev/null; then
+    echo "$dev" >>"$work/loops"
+    if losetup --direct-io=off "$dev" "$fuse/image" 2>/dev/null; then
       recording_loop=$dev
       break
     fi
@@ -356,26 +367,27 @@ run_case() {
   [[ -n $recording_loop ]] || { echo "no loop device could be attached" >&2; return 1; }
   # Buffered: the loop device turns a flush into an fsync of the image.
   [[ $(losetup -l -n -O DIO "$recording_loop" | tr -d ' ') == 0 ]] || { echo "the loop device does direct I/O" >&2; return 1; }
-  mount -t "$fs" -o "$(mount_options "$fs")" "$recording_loop" "$root"
+  mount -t "$fs" -o "$(mount_options "$fs" "$extra")" "$recording_loop" "$root"
   echo "recording $fs $writer" >"$work/phase"
   local status=0
   run_writer "$writer" "$root" "$d/bin" >/dev/null || status=$?
-  echo "ended with status $status" >"$d/fuse/mark"
+  echo "ended with status $status" >"$fuse/mark"
   umount "$root"
   losetup -d "$recording_loop"
   recording_loop=''
   forget_btrfs "$fs"
   # The loop device lets go of the image when it has detached.
   tries=0
-  while losetup -j "$d/fuse/image" | grep -q .; do
+  while losetup -j "$fuse/image" | grep -q .; do
     ((++tries < 1000)) || { echo "the loop device did not detach" >&2; return 1; }
     sleep 0.01
   done
-  fusermount3 -u "$d/fuse"
+  # Unmounted, the recorder writes out its log and ends.
+  nsenter -t "$recorder_pid" -m fusermount3 -u "$d/fuse"
   wait "$recorder_pid"
   recorder_pid=''
   local log_stats
-  : >"$work/$fs-$writer.states"
+  : >"$work/$name.states"
   log_stats=$("$tools/crash_replay" stats "$d/log")
 
   # Every crash state.
@@ -384,7 +396,7 @@ run_case() {
   local first_bad=''
   while IFS=$'\t' read -r id is_after what; do
     "$tools/crash_replay" build "$d/log" "$seed" "$id" "$d/base.img" "$d/state.img"
-    if mount -t "$fs" -o "loop,$(mount_options "$fs")" "$d/state.img" "$d/mnt" 2>"$d/mount.err"; then
+    if mount -t "$fs" -o "loop,$(mount_options "$fs" "$extra")" "$d/state.img" "$d/mnt" 2>"$d/mount.err"; then
       class=$(classify "$d/mnt/$rc_rel" "$d/expect/old" "$d/expect/new" "$([[ -e $d/expect/old-edited ]] && echo "$d/expect/old-edited")")
       umount "$d/mnt"
     else
@@ -397,7 +409,7 @@ run_case() {
       [[ -n $first_bad ]] || first_bad="state $id ($what): the checker complains: $(grep -m1 -v '^$' "$d/check.log" || true)"
     fi
     ((++count[$class]))
-    printf '%s\t%s\t%s\t%s\n' "$id" "$is_after" "$class" "$what" >>"$work/$fs-$writer.states"
+    printf '%s\t%s\t%s\t%s\n' "$id" "$is_after" "$class" "$what" >>"$work/$name.states"
     ((++n))
     if ((is_after)); then
       ((++after))
@@ -409,14 +421,14 @@ run_case() {
 
   local holds=yes
   [[ -z $first_bad && $status == 0 ]] || holds=no
-  printf '| %s | %s | %s | %d | %d | %d | %d | %d | %d | %d of %d | %d | %s |\n' "$fs" "$writer" "$status" "$n" \
+  printf '| %s | %s | %s | %d | %d | %d | %d | %d | %d | %d of %d | %d | %s |\n' "$spec" "$writer" "$status" "$n" \
     "${count[old]}" "${count[new]}" "${count[missing]}" "${count[empty]}" "${count[other]}" "$after_new" "$after" \
     "$checker_complaints" "$holds" >>"$results"
-  echo "$fs $writer: $log_stats; $n states; holds: $holds${first_bad:+; first: $first_bad}"
+  echo "$spec $writer: $log_stats; $n states; holds: $holds${first_bad:+; first: $first_bad}"
   if ((compare)); then return 0; fi
   case $writer in
-    in-place | no-file-sync | no-directory-sync) [[ $holds == no ]] && echo "$fs $writer: caught, as it must be" ;;
-    *) [[ $holds == yes ]] || { echo "FAIL: $fs $writer: $first_bad (status $status)"; ((++failures)); } ;;
+    in-place | no-file-sync | no-directory-sync) [[ $holds == no ]] && echo "$spec $writer: caught, as it must be" ;;
+    *) [[ $holds == yes ]] || { echo "FAIL: $spec $writer: $first_bad (status $status)"; ((++failures)); } ;;
   esac
   rm -rf "$d"
 }
@@ -442,8 +454,8 @@ cat "$results"
 # positive control on every one.
 for writer in in-place no-file-sync no-directory-sync; do
   [[ " $writers " == *" $writer "* ]] || continue
-  caught=$(grep -c "^| [a-z0-9]* | $writer | .* no |$" "$results" || true)
-  ran=$(grep -c "^| [a-z0-9]* | $writer |" "$results" || true)
+  caught=$(grep -c "^| [^|]* | $writer | .* no |$" "$results" || true)
+  ran=$(grep -c "^| [^|]* | $writer |" "$results" || true)
   if ((caught == 0)); then
     echo "FAIL: $writer was not caught on any file system: the test cannot see what it should"
     ((++failures))
