@@ -22,7 +22,7 @@ MODELS ?=
 # The project's own code: analysed, and held to the tidy and format rules.
 SOURCE_DIRS := src_header tool trace
 SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
-FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
+FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* tests/crash/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
 .PHONY: all configure build test demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
@@ -38,10 +38,13 @@ configure:
 build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
+# CTest shows a skipped test's reason only with -V: the skipped are listed
+# after the summary with theirs.
 test:
 	@$(PREREQS) test
 	@$(MAKE) --no-print-directory build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit "$(abspath $(BUILD))/ctest-junit.xml"; \
+		status=$$?; python3 scripts/skip_reasons.py "$(abspath $(BUILD))/ctest-junit.xml"; exit $$status
 
 # Its own tree without the tests: the demo needs only cmake, make and g++.
 # Its driver root is the demo's, so the man page it fills in names that.
@@ -155,7 +158,7 @@ format-check:
 
 # Every shell script, the configured ones as they are installed: the root
 # script as sh, the maintainer scripts as sh, the completion as bash.
-SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh examples/*.sh) fuzz/run.sh
+SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh tests/crash/*.sh bench/*.sh examples/*.sh) fuzz/run.sh
 shellcheck: build
 	shellcheck $(SHELL_SCRIPTS)
 	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm debian/tests/lifecycle \

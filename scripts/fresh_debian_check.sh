@@ -79,7 +79,7 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
 tail -n 3 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
+  OVPRINTCONF_SYSTEM_TESTS=0 bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/test.log" || tail -n 100 "$work/test.log"
   exit 1
 }
@@ -110,7 +110,7 @@ mkdir -p "$root/home/newcomer"
 git clone --quiet --no-hardlinks "$repo" "$root/home/newcomer/ovprintconf"
 chown -R "$user:$user" "$root/home/newcomer"
 chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
-  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
+  HOME=/home/newcomer LC_ALL=C.UTF-8 OVPRINTCONF_SYSTEM_TESTS=0 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/user.log" || tail -n 100 "$work/user.log"
   exit 1
 }
@@ -151,4 +151,4 @@ without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
 cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
 echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
 fi
-echo "fresh Debian $release: make demo, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"
+echo "fresh Debian $release: the README's blocks, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"

@@ -12,7 +12,7 @@ for target in "$@"; do
     demo) packages+=(man-db bash-completion) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
-                     debhelper dpkg-dev binutils git) ;;
+                     debhelper dpkg-dev binutils git fuse3 libfuse3-dev xfsprogs btrfs-progs util-linux) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git dpkg-dev) ;;

@@ -63,7 +63,7 @@ def fresh_tree(tool, root, sample):
     top = os.path.dirname(os.path.dirname(root))
     shutil.rmtree(top, ignore_errors=True)
     shutil.copytree(sample, root)
-    for dirpath, dirnames, filenames in os.walk(root):
+    for dirpath, _, filenames in os.walk(root):
         os.chmod(dirpath, 0o755)
         for name in filenames:
             os.chmod(os.path.join(dirpath, name), 0o666 if name.endswith("rc") else 0o644)
@@ -95,9 +95,12 @@ def run_block(commands, root, bin_dir, home):
     chunks = result.stdout.split(MARK + "\n")
     outputs = []
     for chunk in chunks[:len(commands)]:
+        # The marker starts with a newline of its own.
         chunk = chunk[:-1] if chunk.endswith("\n") else chunk
-        text = chunk.replace(root, SHOWN_ROOT)
-        outputs.append(text.split("\n")[:-1] if text.endswith("\n") else (text.split("\n") if text else []))
+        lines = chunk.replace(root, SHOWN_ROOT).split("\n")
+        if lines[-1] == "":
+            lines.pop()
+        outputs.append(lines)
     while len(outputs) < len(commands):
         outputs.append(["(the block's shell ended before this command)"])
     return outputs
@@ -113,6 +116,29 @@ def pages_of(arguments):
             yield argument
 
 
+def run_page(page, tool, root, sample, show):
+    """(examples run, examples that differ) of one page, on a fresh tree."""
+    blocks = list(console_blocks(page))
+    if not blocks:
+        return 0, 0
+    bin_dir, home = fresh_tree(tool, root, sample)
+    examples = failures = 0
+    for line_number, body in blocks:
+        commands = split_commands(body)
+        outputs = run_block(commands, root, bin_dir, home)
+        for (command, expected), actual in zip(commands, outputs):
+            examples += 1
+            if show:
+                print("$ " + command)
+                print("\n".join(actual))
+            elif actual != expected:
+                failures += 1
+                print(f"{page}:{line_number}: $ {command}")
+                sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
+                    expected, actual, "as the page shows it", "as the tool prints it", lineterm=""))
+    return examples, failures
+
+
 def main(argv):
     show = "--print" in argv
     argv = [a for a in argv if a != "--print"]
@@ -120,27 +146,11 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     tool, root, sample = (os.path.abspath(a) for a in argv[:3])
-    failures = 0
-    examples = 0
+    examples = failures = 0
     for page in pages_of(argv[3:]):
-        blocks = list(console_blocks(page))
-        if not blocks:
-            continue
-        bin_dir, home = fresh_tree(tool, root, sample)
-        for line_number, body in blocks:
-            commands = split_commands(body)
-            outputs = run_block(commands, root, bin_dir, home)
-            for (command, expected), actual in zip(commands, outputs):
-                examples += 1
-                if show:
-                    print("$ " + command)
-                    print("\n".join(actual))
-                    continue
-                if actual != expected:
-                    failures += 1
-                    print(f"{page}:{line_number}: $ {command}")
-                    sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
-                        expected, actual, "as the page shows it", "as the tool prints it", lineterm=""))
+        ran, differ = run_page(page, tool, root, sample, show)
+        examples += ran
+        failures += differ
     if examples == 0:
         print("no console example found in " + " ".join(argv[3:]))
         return 1

@@ -50,7 +50,7 @@ TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
         const RunResult version = ovtest::Run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\n");
+        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\ndriver root: " + ovtest::DriverRoot() + "\n");
         // Like every other mode, they refuse what they do not take.
         for (const char* word : {"--help", "--version"}) {
             const RunResult extra = ovtest::Run(program, {word, "extra"});
@@ -162,7 +162,9 @@ TEST_F(Modes, ReadingModesTellTheWholeTruthAboutTheCurrentValue) {
     const RunResult shown = tk.Run({"--get", "Media"}, {.stderrTerminal = true});
     EXPECT_EQ(shown.out, "PlainDuplex\n");
     EXPECT_EQ(shown.err, "hint: the file says Folio, which the tool does not take; it uses and writes PlainDuplex\n");
-    EXPECT_EQ(tk.Run({"--get", "-feed"}, {.stderrTerminal = true}).err, "");
+    // A value the model would refuse is the value in force too; a person is told.
+    EXPECT_EQ(tk.Run({"--get", "-feed"}, {.stderrTerminal = true}).err,
+              "hint: Tray2 is not permitted: the tk201 permits -feed AutoSelect Tray1 MPTray\n");
 }
 
 TEST_F(Modes, StoredValuesTheModelWouldRefuseAreMarkedInEveryReadingMode) {
@@ -191,6 +193,17 @@ TEST_F(Modes, StoredValuesTheModelWouldRefuseAreMarkedInEveryReadingMode) {
         EXPECT_EQ(doc.at("options").at(21).at("value_permitted"), c.permitted);
         EXPECT_EQ(doc.at("options").at(0).at("value_permitted"), false);
         EXPECT_EQ(doc.at("options").at(22).at("value_permitted"), true);
+
+        // --get prints the value for a script alone; a person is told.
+        const RunResult get = model.Run({"--get", "-brit"}, {.stderrTerminal = true});
+        EXPECT_EQ(get.status, 0);
+        EXPECT_EQ(get.out, c.stored + "\n");
+        EXPECT_EQ(
+            get.err,
+            c.permitted ? "" : "hint: " + c.stored + " is not permitted: -brit takes a whole number from -20 to 20\n");
+        EXPECT_EQ(model.Run({"--get", "-brit"}).err, "");
+        EXPECT_EQ(model.Run({"--get", "Media"}, {.stderrTerminal = true}).err,
+                  "hint: PlainDuplex is not permitted: the " + model.Name() + " permits -md Plain Inkjet Glossy\n");
 
         // --report tells what the file holds afterwards that the model
         // would refuse: the number a change left alone, not the choice it

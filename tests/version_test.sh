@@ -13,7 +13,7 @@ src=$1 version=$2 date=$3 tool=$4 man=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
 released() { [[ $1 != *~* ]]; }
 
-[[ $("$tool" --version) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
+[[ $("$tool" --version | head -n 1) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
 for page in ovprintconf.1 update-ovprintconf-models.8; do
   head -n 1 "$man/$page" | grep -qF "\"$date\" \"ovprintconf $version\"" ||
     fail "$page: $(head -n 1 "$man/$page")"

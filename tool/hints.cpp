@@ -54,6 +54,15 @@ std::string Choices(const RcInfo& info, int i, bool bPermittedOnly) {
     return out;
 }
 
+// What the model permits of selection entry i, as a sentence.
+std::string PermittedOf(const RcInfo& info, int i) {
+    const std::string permitted = Choices(info, i, true);
+    const std::string model = Safe(info.szModel);
+    const char* pszOption = info.pParams[i].pszOption;
+    return permitted.empty() ? "the " + model + " permits no choice of " + pszOption
+                             : "the " + model + " permits " + pszOption + " " + permitted;
+}
+
 std::string RangeOf(const RcParam& param) {
     std::string out = param.pszOption;
     out += " takes a whole number from ";
@@ -355,7 +364,6 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         SuggestFor(refusal.pszOption, Place::kPair, info, &cmd, program);
         return;
     }
-    const std::string_view model = info.szModel;
     const RcParam& param = info.pParams[refusal.nIndex];
     const std::string_view value = refusal.pszValue;
     const std::string_view trimmed = Trimmed(value);
@@ -375,9 +383,7 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         return;
     }
     if (refusal.nResult == SET_NOT_PERMITTED) {
-        const std::string permitted = Choices(info, refusal.nIndex, true);
-        Say(permitted.empty() ? "the " + Safe(model) + " permits no choice of " + param.pszOption
-                              : "the " + Safe(model) + " permits " + param.pszOption + " " + permitted);
+        Say(PermittedOf(info, refusal.nIndex));
         return;
     }
     // Only what the model permits: a hint never leads to a refusal.
@@ -602,6 +608,13 @@ void HintHowToRun(const std::string& root) {
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
     if (!HintsWanted()) return;
     Say("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));
+}
+
+void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
+    if (!HintsWanted()) return;
+    const RcParam& param = info.pParams[i];
+    Say(Safe(value) +
+        " is not permitted: " + (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
 }
 
 void HintBusy(const std::string& rcPath) {

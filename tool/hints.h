@@ -62,6 +62,8 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);
 void HintReportLost();
 // For --get of a key whose stored text is not the value in force.
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
+// For --get of a value the model would refuse (another program wrote it).
+void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value);
 
 // "waiting for another run to finish with <path>..." on a terminal.
 void SayWaiting(const std::string& rcPath);

@@ -15,6 +15,7 @@
 #include "tool/hints.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
+#include "tool/paths.h"
 #include "tool/views.h"
 
 namespace ov {
@@ -45,7 +46,11 @@ int EntryNamed(std::string_view name, const Run& run, bool bModeChanges, int* pI
 
 int HelpMode(const Run& /*run*/) { return WriteOutput(HelpText()); }
 
-int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kToolVersion) + '\n'); }
+// The second line tells a build for one tree (the demo's, the tests') from
+// the installed tool.
+int VersionMode(const Run& /*run*/) {
+    return WriteOutput("ovprintconf " + std::string(kToolVersion) + "\ndriver root: " + DriverRoot() + '\n');
+}
 
 int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &run.Info()); }
 
@@ -58,6 +63,7 @@ int GetMode(const Run& run) {
     const std::string_view value = ValueText(run.Info(), i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run.stored, i, value)) HintFileSaysOtherwise(*stored, value);
+    if (!ValuePermitted(run.Info(), i)) HintValueNotPermitted(run.Info(), i, value);
     return nResult;
 }
 

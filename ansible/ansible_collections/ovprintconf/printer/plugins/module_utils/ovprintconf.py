@@ -307,3 +307,10 @@ class Tool(object):
 def settings_of(document):
     """Every key with its current value."""
     return dict((o["key"], o["value"]) for o in document["options"])
+
+
+def not_permitted_of(document):
+    """Every key whose current value the model would refuse (a choice its
+    capability file does not permit, a number outside its range), with that
+    value: what C(--show) marks "(not permitted)"."""
+    return dict((o["key"], o["value"]) for o in document["options"] if o.get("value_permitted") is False)
