@@ -578,6 +578,9 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     case Step::kAccess:
         HintWouldWidenAccess(rcPath, old);
         return;
+    case Step::kOwnerAccess:
+        HintWouldTakeFromOwner(rcPath, old);
+        return;
     case Step::kScratch:
         HintDirectoryNotWritable(failure.nErrno, dir);
         return;
@@ -633,6 +636,16 @@ void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
                                             : "run the change as user " + Safe(UserName(old.st_uid)) + " or as root");
 }
 
+void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
+    if (!HintsWanted()) return;
+    // Only a save by someone else takes from the owner: the owner is the
+    // one to ask.
+    const std::string owner = Safe(UserName(old.st_uid));
+    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
+        ", it would become that user's, and " + owner + " could no longer read or write it as now");
+    Say("run the change as user " + owner + " or as root");
+}
+
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
     // The save writes its new file beside the old one and renames it.
@@ -654,9 +667,18 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
         Say(refused + StickyText(rcPath, dir, dirStatus, st));
         return;
     }
-    if (!SaveWouldWidenAccess(rcPath.c_str(), st)) return;
-    Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-        ", which a save by you could not keep without opening it to someone new");
+    switch (SaveAccessRefusal(rcPath.c_str(), st)) {
+    case AccessRefusal::kWidens:
+        Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
+            ", which a save by you could not keep without opening it to someone new");
+        return;
+    case AccessRefusal::kTakesFromOwner:
+        Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) + ", which a save by you could not keep without " +
+            Safe(UserName(st.st_uid)) + " losing reading or writing it");
+        return;
+    case AccessRefusal::kNone:
+        return;
+    }
 }
 
 void HintReportLost() {
