@@ -324,7 +324,8 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
                 std::string_view program) {
     if (HintFlagOutOfPlace(word, place == Place::kLoneWord ? Place::kPair : place, pCmd, program)) return;
     const std::string_view mode = ModeWordLike(word);
-    const bool bOption = word == kRcFileOption || FindParamByName(word, &info) >= 0;
+    // A lone word that is an option lacks only its value.
+    const bool bLoneOption = place == Place::kLoneWord && (word == kRcFileOption || FindParamByName(word, &info) >= 0);
     if (IsHelpLike(word)) {
         Say("did you mean --help?");
     } else if (IsChangeWord(word)) {
@@ -333,9 +334,7 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
         Say("did you mean " + std::string(mode) + "? (a mode word comes first)");
     } else if (IsModeWord(word)) {
         HintMisplacedModeWord(word, UsagePrefix(program));
-    } else if (place == Place::kLoneWord && bOption) {
-        Say(Safe(word) + " has no value: options and values come in pairs");
-    } else if (const RcParam* pNear = NearestOption(word, info)) {
+    } else if (const RcParam* pNear = bLoneOption ? nullptr : NearestOption(word, info)) {
         Say("did you mean " + std::string(pNear->pszOption) + "?");
     } else if (HintMisshapenWord(word, info, pCmd, program)) {
         return;
