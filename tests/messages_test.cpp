@@ -232,6 +232,12 @@ const std::vector<Row>& Rows() {
          2,
          "Error: invalid option !!\n",
          {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
+        // One mistake, one text, wherever the word stands.
+        {"ModeWordAsAName",
+         {"--get", "--show"},
+         2,
+         "Error: --show :invalid option !!\n",
+         {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
         {"ModeWordNotFirstWithAValue",
          {"-md", "Plain", "--json", "x"},
          2,
