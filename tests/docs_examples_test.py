@@ -2,9 +2,9 @@
 """Runs the console examples of the docs and compares what they print.
 
 A ```console block whose first line starts with "$ " and whose commands run
-the tool (ovprintconf_<model>) is an example: each "$ " line is a command, the lines after it up to the next command are what
-it prints (standard output and standard error together, as a pipe gets
-them: no hints). The blocks of one page run in order, in one shell per
+the tool (ovprintconf_<model>) is an example: each "$ " line is a command,
+the lines after it up to the next command are what it prints (standard
+output and standard error together, as a pipe gets them: no hints). The blocks of one page run in order, in one shell per
 block, on one fresh copy of the sample driver tree installed as the driver
 installs it (directories 0755, capability files 0644, settings files 0666),
 with a command ovprintconf_<model> for every sample model on the PATH.
