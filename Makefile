@@ -38,15 +38,24 @@ configure:
 build: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
+# CTest shows a skipped test's reason only with -V: the skipped are listed
+# after the summary with theirs.
 test:
 	@$(PREREQS) test
 	@$(MAKE) --no-print-directory build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit "$(abspath $(BUILD))/ctest-junit.xml"; \
+		status=$$?; python3 scripts/skip_reasons.py "$(abspath $(BUILD))/ctest-junit.xml"; exit $$status
 
 # Its own tree without the tests: the demo needs only cmake, make and g++.
+# Its driver root is the demo's, so the man page it fills in names that.
+# What the next steps after it need (man-db, bash-completion) root installs
+# here; a user without them is told the line and still gets the demo.
+DEMO_CONFIGURE = $(CMAKE) -S . -B $(BUILD)-demo -DOVPRINTCONF_TESTS=OFF \
+	-DOVPRINTCONF_DRIVER_ROOT="$(abspath $(BUILD)-demo)/demo/opt/orvane"
 demo:
 	@$(PREREQS) build
-	@$(CMAKE) -S . -B $(BUILD)-demo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+	@$(PREREQS) demo || echo "make demo: going on without them; the man page and tab completion after it need them" >&2
+	@$(DEMO_CONFIGURE) >$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
@@ -56,7 +65,7 @@ demo:
 # The example playbook against this machine alone, with the demo's tool.
 ansible-demo:
 	@$(PREREQS) build ansible
-	@$(CMAKE) -S . -B $(BUILD)-demo -DOVPRINTCONF_TESTS=OFF >$(BUILD)-demo.log 2>&1 || \
+	@$(DEMO_CONFIGURE) >$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }

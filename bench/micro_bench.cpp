@@ -34,7 +34,7 @@ void BM_SettingsReader(benchmark::State& state) {
     for (auto _ : state) {
         ov::ResetRcInfo();
         Rewind(fd);
-        benchmark::DoNotOptimize(ov::LoadRcFd(fd.Get(), "rc", &g_RcInfo));
+        benchmark::DoNotOptimize(ov::LoadRcFd(fd.Get(), &g_RcInfo));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }

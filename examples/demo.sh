@@ -8,6 +8,11 @@ tool=$1 sample=$2 demo=$3
 rm -rf "${demo:?}/opt" "${demo:?}/bin"
 mkdir -p "$demo/opt/orvane" "$demo/bin"
 cp -R "$sample/." "$demo/opt/orvane/"
+# As the driver installs them: directories 0755, capability files 0644,
+# settings files 0666 (a checkout keeps none of that).
+find "$demo/opt/orvane" -type d -exec chmod 0755 {} +
+find "$demo/opt/orvane" -type f -name 'ov*func' -exec chmod 0644 {} +
+find "$demo/opt/orvane" -type f -name 'ov*rc' -exec chmod 0666 {} +
 # A command for every sample model, as update-ovprintconf-models makes them.
 for model_dir in "$demo"/opt/orvane/*/; do
     model=${model_dir%/}
@@ -50,7 +55,16 @@ step "What changed"
 status=0
 diff -u --label before --label after "$demo/before" "$rc" || status=$?
 ((status == 1)) || { echo "demo.sh: the settings file did not change" >&2; exit 1; }
-ls -l "$rc"
+
+step "Who may change it: the file is open to every user, its directory is not"
+echo "In ${rc%/*}:"
+# Mode, owner and group, as ls -l shows them: dates and sizes say nothing here.
+(cd "${rc%/*}" && stat -c '%A %U %G %n' . "${rc##*/}")
+echo "A save writes a new file beside the old one and renames it into place, so it"
+echo "needs write permission on the directory, not only on the file: with the"
+echo "directory 0755, as the driver installs it, only its owner ($(id -un)) can change"
+echo "these settings; any other user's run ends with status 1. See \"Who can change"
+echo "settings\" in the README."
 
 step "A choice the tk201 does not offer is refused, and nothing changes"
 cp "$rc" "$demo/changed"
@@ -66,4 +80,5 @@ echo "The demo's commands stay in $bin (one per sample model:$(cd "$demo/bin" &&
 echo "Try, for example:"
 printf '  %s\n' "$bin/ovprintconf_tk201 --show" "$bin/ovprintconf_tk201 --dry-run -md Glossy" \
     "$bin/ovprintconf_tk305 --choices -duplexmode"
+echo "For tab completion and the man page (which names this driver root), see the README."
 echo "Each make demo starts again from a fresh copy of the sample driver tree."

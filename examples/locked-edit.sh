@@ -13,8 +13,10 @@
 #
 # Like the tool, it waits for the lock at most LOCK_WAIT seconds (the tool's
 # default, 10) and then ends with status 13; it refuses anything but a
-# regular file with status 1; and it passes SIGINT, SIGTERM and SIGHUP on to
-# the command and keeps the lock until the command has ended.
+# regular file with status 1; and it passes SIGINT, SIGQUIT, SIGTERM and
+# SIGHUP on to the command and keeps the lock until the command has ended.
+# The command may read the terminal (an editor that saves in place, a
+# prompt): it runs in the foreground.
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 PATH COMMAND [ARG...]" >&2; exit 2; }
 path=$1
@@ -41,22 +43,41 @@ while :; do
     exec 9<&-
 done
 
-# The command runs in a process group of its own (set -m), so that the
-# signals a person or a service manager sends reach it through this script,
-# which holds the lock until the command has ended. The command does not
-# inherit the lock's descriptor, so nothing it leaves running keeps it.
-set -m
-"$@" "$path" 9<&- &
-command_pid=$!
-for signal in INT TERM HUP; do
+# The command runs in the script's own process group, in the foreground
+# wherever the script is: it can read the terminal, and it stops and
+# continues with the script (Ctrl-Z, fg). What the script is sent it passes
+# on; a signal from the terminal reaches both, and the script ends only
+# once the command has, so it holds the lock until then. The command does
+# not inherit the lock's descriptor, so nothing it leaves running keeps it.
+#
+# It is started with &, so that the traps run while it lives. A shell
+# without job control gives such a command /dev/null for its input and has
+# it ignore SIGINT and SIGQUIT; the subshell undoes both: the command reads
+# what the script reads, and has the signal actions the script was given
+# (one the caller ignores stays ignored).
+command_pid=
+pending=
+# shellcheck disable=SC2317  # called by the traps
+pass_on() {
+    if [ -n "$command_pid" ]; then kill -s "$1" "$command_pid" 2>/dev/null || :; else pending="$pending $1"; fi
+}
+for signal in INT QUIT TERM HUP; do
     # shellcheck disable=SC2064  # the signal's name is fixed here
-    trap "kill -$signal $command_pid 2>/dev/null || :" "$signal"
+    trap "pass_on $signal" "$signal"
 done
-status=0
+{ exec 8<&0; } 2>/dev/null || exec 8</dev/null  # no input: none for the command either
+(
+    trap - INT QUIT
+    exec "$@" "$path" <&8 8<&- 9<&-
+) &
+command_pid=$!
+exec 8<&-
+for signal in $pending; do kill -s "$signal" "$command_pid" 2>/dev/null || :; done
 while :; do
-    # wait returns early (above 128) when a trapped signal arrives.
+    # wait returns early (above 128) when a trapped signal arrives; it
+    # blocks while the command is stopped. 127: not our child any more.
     wait "$command_pid" && status=0 || status=$?
-    kill -0 "$command_pid" 2>/dev/null || break
+    if [ "$status" -eq 127 ] || ! kill -0 "$command_pid" 2>/dev/null; then break; fi
 done
 if ! [ "$path" -ef /dev/fd/9 ]; then
     echo "locked-edit.sh: the command replaced $path instead of changing it in place;" \

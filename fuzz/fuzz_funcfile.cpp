@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RcInfo infoBefore = g_RcInfo;
     {
         const ov::UniqueFd fd = ovfuzz::FileOf(data, size);
-        ovfuzz::Check(ov::LoadFuncFd(fd.Get(), &g_RcInfo), "file reads");
+        ovfuzz::Check(!ov::LoadFuncFd(fd.Get(), &g_RcInfo), "file reads");
     }
     ovfuzz::Check(std::memcmp(&infoBefore, &g_RcInfo, sizeof infoBefore) == 0, "record fields unchanged");
     for (int i = 0; i < RC_PARAM_COUNT; ++i) CheckOnlyFlagsAndBoundsChanged(defaults[i], g_RcInfo.pParams[i]);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result = 0;
     {
         const ov::UniqueFd fd = ovfuzz::FileOf(data, size);
-        result = ov::LoadRcFd(fd.Get(), "fuzz", &g_RcInfo);
+        result = ov::LoadRcFd(fd.Get(), &g_RcInfo).nCode;
     }
     ovfuzz::Check(result == 0 || result == ERR_PRINTER_NAME, "read, or its header refused");
     if (result != 0) return 0;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetWithPrinter();
     {
         const ov::UniqueFd fd = ovfuzz::FileOf(reinterpret_cast<const uint8_t*>(first.data()), first.size());
-        ovfuzz::Check(ov::LoadRcFd(fd.Get(), "fuzz", &g_RcInfo) == 0, "written file reads back");
+        ovfuzz::Check(!ov::LoadRcFd(fd.Get(), &g_RcInfo), "written file reads back");
     }
     ovfuzz::Check(ov::FormatRcFile(&g_RcInfo) == first, "written file is stable");
     return 0;

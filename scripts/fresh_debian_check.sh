@@ -3,8 +3,9 @@
 # Debian (apt and make only; bookworm unless RELEASE names another, such as
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
-# runs `make demo` and then `make test`, installing what they need; with
-# --as-user, a user then runs both from a clone in their home. In the
+# runs the README's blocks up to its man page and completion (make demo
+# among them) and then `make test`, installing what they need; with
+# --as-user, a user then does the same from a clone in their home. In the
 # same chroot, the package is built with make package and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
@@ -68,10 +69,12 @@ mount --bind /dev/pts "$root/dev/pts"
 # Shared memory, which Python's multiprocessing (ansible) needs as a user.
 if mountpoint -q /dev/shm; then mount --bind /dev/shm "$root/dev/shm"; fi
 
-echo "== make demo"
+# The README's blocks in order up to its man page and completion, make demo
+# among them, on the machine its first block makes (before make test adds more).
+echo "== the README's blocks, make demo to the man page"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c "cd $src && make demo" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
-tail -n 5 "$work/demo.log"
+  bash -c "cd $src && scripts/readme_first_hour.sh" >"$work/demo.log" 2>&1 || { tail -n 60 "$work/demo.log"; exit 1; }
+tail -n 3 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
   bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
@@ -83,7 +86,7 @@ grep -E 'tests passed|tests failed' "$work/test.log"
 # A user who works in their home: once root has installed the packages,
 # both commands work for them too (the tests that need root are skipped).
 if ((as_user)); then
-echo "== as a user, from a clone in their home: make demo and make test"
+echo "== as a user, from a clone in their home: the README's blocks and make test"
 # The minimal system has no useradd: the user is written in directly.
 user=1000
 echo "newcomer:x:$user:$user:newcomer:/home/newcomer:/bin/bash" >>"$root/etc/passwd"
@@ -92,7 +95,7 @@ mkdir -p "$root/home/newcomer"
 git clone --quiet --no-hardlinks "$repo" "$root/home/newcomer/ovprintconf"
 chown -R "$user:$user" "$root/home/newcomer"
 chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
-  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && make demo && make test' >"$work/user.log" 2>&1 || {
+  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/user.log" || tail -n 100 "$work/user.log"
   exit 1
 }
@@ -133,4 +136,4 @@ without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
 cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
 echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
 fi
-echo "fresh Debian $release: make demo, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"
+echo "fresh Debian $release: the README's blocks, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"

@@ -54,7 +54,7 @@ printf '%s\n' "Package: orvane-tk201-upgrade" "Version: 1.0" "Architecture: all"
 dpkg-deb --root-owner-group --build "$stage" "$work/driver.deb" >/dev/null
 rc=/opt/orvane/tk201/bin/inf/ovtk201rc
 expect_kept() {  # VERSION: the tool says it; the command, its settings and links as before
-  [[ $(ovprintconf --version) == "ovprintconf $1" ]] || fail "after installing $1: $(ovprintconf --version)"
+  [[ $(ovprintconf --version | head -n 1) == "ovprintconf $1" ]] || fail "after installing $1: $(ovprintconf --version)"
   [[ $(readlink /usr/bin/ovprintconf_tk201) == ovprintconf ]] || fail "$1: ovprintconf_tk201 is gone"
   [[ -L /usr/share/man/man1/ovprintconf_tk201.1.gz && -L /usr/share/bash-completion/completions/ovprintconf_tk201 ]] ||
     fail "$1: the man page or completion link of ovprintconf_tk201 is gone"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a make target needs are installed: installs
 # the missing ones when run as root, and otherwise names the command to run.
-# usage: prereqs.sh TARGET...   (build, test, check, fuzz, bench, package, fresh, ansible)
+# usage: prereqs.sh TARGET...   (build, demo, test, check, fuzz, bench, package, fresh, ansible)
 set -euo pipefail
 
 packages=()
 for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
+    # What the README's step after make demo uses: the man page and tab completion.
+    demo) packages+=(man-db bash-completion) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git)

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "src_header/fdutil.h"
@@ -69,7 +70,7 @@ namespace ov {
 // Only the "[SelectionItem]" section counts. Its lines "key=value" set the
 // permitted choices of a selection entry, or the bounds of a numerical one;
 // keys of no entry, and lines without "=", are passed over.
-bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
+Failure LoadFuncFd(int fd, RcInfo* pRcInfo) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bInSection = false;
@@ -94,18 +95,26 @@ bool LoadFuncFd(int fd, RcInfo* pRcInfo) {
                 return 0;
             });
     }
-    return !reader.Failed();
+    // A read error must not pass for the end of the file: the permissions
+    // read so far are not the model's.
+    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno());
+    return {};
+}
+
+Failure ReadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
+    OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
+    const UniqueFd fd = OpenRegularFd(pszPath);
+    if (!fd) return FileFailure(Step::kOpen);
+    DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
+    return LoadFuncFd(fd.Get(), pRcInfo);
 }
 
 }  // namespace ov
 
-int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
-    OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
-    const ov::UniqueFd fd = ov::OpenRegularFd(pszPath);
-    if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
-    DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
-    // A read error must not pass for the end of the file: the permissions
-    // read so far are not the model's.
-    if (!ov::LoadFuncFd(fd.Get(), pRcInfo)) return ov::Report(ERR_OPEN_FILE, pszPath);
-    return 0;
+// The C interface lets no exception out: a failed allocation is the
+// module's own error, reported as every other is.
+int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo) try {
+    return ov::Report(ov::ReadFuncFile(pszPath, pRcInfo), pszPath);
+} catch (const std::bad_alloc&) {
+    return ov::Report(ERR_NO_MEMORY, nullptr);
 }

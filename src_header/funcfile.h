@@ -3,6 +3,7 @@
 #ifndef OVPRINTCONF_FUNCFILE_H
 #define OVPRINTCONF_FUNCFILE_H
 
+#include "src_header/failure.h"
 #include "src_header/ovfiletool.h"
 
 // Reads the capability file's "[SelectionItem]" section into the permission
@@ -18,9 +19,11 @@ void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue);
 
 namespace ov {
 
-// LoadFuncFile on an open descriptor, without a report; false on a read
-// error.
-bool LoadFuncFd(int fd, RcInfo* pRcInfo);
+// LoadFuncFile on an open descriptor, without a report.
+Failure LoadFuncFd(int fd, RcInfo* pRcInfo);
+
+// LoadFuncFile without a report: the caller says what failed.
+Failure ReadFuncFile(const char* pszPath, RcInfo* pRcInfo);
 
 }  // namespace ov
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,7 @@ LineReader::LineReader(int fd) noexcept {
     if (nCopy >= 0) m_fp.reset(::fdopen(nCopy, "r"));
     if (nCopy >= 0 && !m_fp) ::close(nCopy);
     m_bFailed = !m_fp;
+    if (m_bFailed) m_nErrno = errno;
 }
 
 char* LineReader::Next() noexcept {
@@ -51,7 +53,10 @@ char* LineReader::Next() noexcept {
         if (m_szLine[0] != '\0' && m_szLine[0] != '#') return m_szLine;
     }
     // A read error must not pass for the end of the file.
-    if (m_fp && std::ferror(m_fp.get())) m_bFailed = true;
+    if (m_fp && std::ferror(m_fp.get())) {
+        m_bFailed = true;
+        m_nErrno = errno;
+    }
     return nullptr;
 }
 

@@ -20,6 +20,8 @@ public:
     // input or on a read error (Failed() tells which).
     char* Next() noexcept;
     bool Failed() const noexcept { return m_bFailed; }
+    // Why it failed: the errno of the call that did.
+    int Errno() const noexcept { return m_nErrno; }
 
 private:
     struct Closer {
@@ -27,6 +29,7 @@ private:
     };
     std::unique_ptr<FILE, Closer> m_fp;
     bool m_bFailed = false;
+    int m_nErrno = 0;
     char m_szLine[RC_LINE_SIZE] = {};
 };
 

@@ -33,7 +33,7 @@ void AppendLine(std::string& out, std::string_view key, std::string_view value) 
 // its name runs up to the first "]" or the end of the line. Then each line
 // "key=value" sets its entry; unknown keys, lines without "=" and values
 // that name no choice are passed over, and the entry keeps what it had.
-int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored) {
+Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bHeaderRead = false;
@@ -41,14 +41,14 @@ int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored) 
         if (!bHeaderRead) {
             const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
             if (pszLine[0] != '[' || name.empty() || name.size() >= RC_NAME_SIZE) {
-                return Report(ERR_PRINTER_NAME, nullptr);
+                return {ERR_PRINTER_NAME, 0, Step::kHeader};
             }
             name.copy(pRcInfo->szPrinter, name.size());
             pRcInfo->szPrinter[name.size()] = '\0';
             bHeaderRead = true;
             continue;
         }
-        if (pszLine[0] == '[') return Report(ERR_PRINTER_NAME, nullptr);  // a second header
+        if (pszLine[0] == '[') return {ERR_PRINTER_NAME, 0, Step::kHeader};  // a second header
         char* pszEqual = std::strchr(pszLine, '=');
         if (pszEqual == nullptr) continue;
         *pszEqual = '\0';
@@ -57,8 +57,8 @@ int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored) 
         if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszEqual + 1);
     }
     // A read error is not the end of the file: settings would be lost.
-    if (reader.Failed()) return Report(ERR_OPEN_FILE, pszPath);
-    return 0;
+    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno());
+    return {};
 }
 
 void StoredText::Note(int nIndex, std::string_view key, const char* pszValue) {
@@ -107,35 +107,35 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) try {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const ov::UniqueFd fd = ov::OpenRegularFd(pszPath);
     if (!fd) return ov::Report(ERR_OPEN_FILE, pszPath);
-    return ov::LoadRcFd(fd.Get(), pszPath, pRcInfo);
+    return ov::Report(ov::LoadRcFd(fd.Get(), pRcInfo), pszPath);
 } catch (const std::bad_alloc&) {
     return ov::Report(ERR_NO_MEMORY, nullptr);
 }
 
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) try {
-    return ov::SaveRcFile(pszPath, pRcInfo, nullptr);
+    return ov::Report(ov::SaveRcFile(pszPath, pRcInfo, nullptr), pszPath);
 } catch (const std::bad_alloc&) {
     return ov::Report(ERR_NO_MEMORY, nullptr);
 }
 
-int ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const FileSnapshot* pRead) {
+ov::Failure ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = FormatRcFile(pRcInfo);
     // The driver's other programs, run as other users, read and write the
     // file without our lock: it changes in one step, and keeps its owner
     // and permission bits (the driver ships it 0666).
     FileReplacement replacement(pszPath, pRead);
-    const bool bCreated = replacement.Create();
-    if (bCreated && replacement.Write(content, 0666)) {
-        switch (replacement.Commit()) {
-        case FileReplacement::Outcome::kDone:
-            return 0;
-        case FileReplacement::Outcome::kReplaced:
-            return kSaveReplaced;
-        case FileReplacement::Outcome::kFailed:
-            break;
-        }
+    if (!replacement.Create()) return FileFailure(Step::kScratch);
+    if (!replacement.Write(content, 0666)) {
+        return FileFailure(replacement.WidensAccess() ? Step::kAccess : Step::kWrite);
     }
-    if (pError != nullptr) *pError = {errno, !bCreated, replacement.WidensAccess()};
-    return Report(ERR_OPEN_FILE, pszPath);
+    switch (replacement.Commit()) {
+    case FileReplacement::Outcome::kDone:
+        return {};
+    case FileReplacement::Outcome::kReplaced:
+        return FileFailure(Step::kReplaced, 0);
+    case FileReplacement::Outcome::kFailed:
+        break;
+    }
+    return FileFailure(Step::kRename);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 
@@ -23,27 +24,20 @@ struct StoredText {
     void Note(int nIndex, std::string_view key, const char* pszValue);
 };
 
-// LoadRcFile on a descriptor open for reading from where it stands;
-// pszPath only names the file in reports. With pStored, also notes the
-// stored text of every key.
-int LoadRcFd(int fd, const char* pszPath, RcInfo* pRcInfo, StoredText* pStored = nullptr);
+// LoadRcFile on a descriptor open for reading from where it stands, without
+// a report: ERR_PRINTER_NAME (Step::kHeader) or ERR_OPEN_FILE (Step::kRead).
+// With pStored, also notes the stored text of every key.
+Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored = nullptr);
 
-// Why a save failed.
-struct SaveError {
-    int nErrno = 0;
-    bool bScratchFile = false;   // the scratch file beside the settings could not be made
-    bool bWidensAccess = false;  // the new file could not keep the old one's owner and group
-                                 // without letting someone read or write it who could not
-};
-
-// SaveRcFile, telling the caller why it failed. With pRead (the snapshot of
-// the file the record was read from, taken by TakeSnapshot), the save never
-// renames over another file or over a change made in place: when the path
-// no longer names that file, or its bytes changed since, the save
-// changes nothing, reports nothing and returns kSaveReplaced, for the caller
-// to read and apply again.
-inline constexpr int kSaveReplaced = -1;
-int SaveRcFile(const char* pszPath, RcInfo* pRcInfo, SaveError* pError, const FileSnapshot* pRead = nullptr);
+// SaveRcFile without a report: the caller says what failed, from the
+// step (Step::kAccess where the new file could not keep the old one's owner
+// and group without letting someone read or write it who could not). With
+// pRead (the snapshot of the file the record was read from, taken by
+// TakeSnapshot), the save never renames over another file or over a change
+// made in place: when the path no longer names that file, or its bytes
+// changed since, the save changes nothing and fails at Step::kReplaced, for
+// the caller to read and apply again.
+Failure SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead);
 
 // The key of the line derived from the resolution entry, written before it
 // and never read back.

@@ -173,11 +173,33 @@ bool CopyExtendedAttributes(const char* pszFrom, int toFd) {
 }
 
 // The scratch file of the save in progress, which the signals that end a
-// process by default remove before they end it: a Ctrl-C, a timeout or a
-// logout must not leave it for the sweep of a later save.
+// process by default remove before they end it: a Ctrl-C, a timeout, a
+// logout, a file size or CPU limit, a reader gone from a pipe must not
+// leave it for the sweep of a later save.
 std::atomic<const char*> g_pszScratch{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
-constexpr std::array kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Every signal whose default action ends the process and that may come
+// while it is sound: sent by someone, or raised by a limit. The faults
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and SIGABRT, which
+// the assertions and the allocator's own checks raise) mean the process
+// itself went wrong: its memory no longer safely names the file to
+// delete, and the leftover is the later sweep's.
+constexpr std::array kEndingSignals = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1,
+    SIGUSR2,   SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Calls f for each ending signal, the real-time ones (whose range the C
+// library fixes at run time) included.
+template <typename F>
+void ForEachEndingSignal(F f) noexcept {
+    for (const int nSignal : kEndingSignals) f(nSignal);
+    for (int nSignal = SIGRTMIN; nSignal <= SIGRTMAX; ++nSignal) f(nSignal);
+}
 
 extern "C" void RemoveScratchThenEnd(int nSignal) {
     if (const char* pszScratch = g_pszScratch.load()) (void)::unlink(pszScratch);
@@ -194,17 +216,17 @@ void CatchEndingSignals() noexcept {
     static bool bInstalled = false;
     if (bInstalled) return;
     bInstalled = true;
-    for (const int nSignal : kEndingSignals) {
+    ForEachEndingSignal([](int nSignal) {
         struct sigaction old {};
         if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
-            continue;
+            return;
         }
         struct sigaction action {};
         action.sa_handler = RemoveScratchThenEnd;
         (void)::sigfillset(&action.sa_mask);
         action.sa_flags = static_cast<int>(SA_RESETHAND);
         (void)::sigaction(nSignal, &action, nullptr);
-    }
+    });
 }
 
 // Holds the ending signals back while it lives, so that none arrives
@@ -214,7 +236,7 @@ public:
     EndingSignalsHeld() noexcept {
         sigset_t set;
         (void)::sigemptyset(&set);
-        for (const int nSignal : kEndingSignals) (void)::sigaddset(&set, nSignal);
+        ForEachEndingSignal([&](int nSignal) { (void)::sigaddset(&set, nSignal); });
         (void)::sigprocmask(SIG_BLOCK, &set, &m_old);
     }
     ~EndingSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_old, nullptr); }

@@ -13,9 +13,9 @@
 
 namespace ov {
 
-// Replaces a file in one step. This is the one place that states what a
-// save guarantees; the settings writer, the README and the man page refer
-// here.
+// Replaces a file in one step. This is the one place that states, for the
+// code, what a save guarantees; the settings writer refers here. Users read
+// the same promise in ovprintconf(1), section ON DISK.
 //
 // Each replacement writes a scratch file of its own in the directory of the
 // path: a fresh name ("<name>.ovprintconf-new.XXXXXX", or
@@ -58,10 +58,15 @@ namespace ov {
 //   names a complete file.
 // - A replacement that fails, or is not committed, is rolled back: its
 //   scratch file is removed and the path keeps the same bytes and inode.
-// - SIGHUP, SIGINT, SIGQUIT and SIGTERM, where the process leaves them
-//   their default action, remove the scratch file before the process ends
-//   by the signal as usual, so an interrupted save leaves the old file or
-//   the new one and nothing beside it.
+// - Every signal whose default action ends the process, where the
+//   process leaves it that action (an ignored one stays ignored), removes
+//   the scratch file before the process ends by the signal as usual, so an
+//   interrupted save leaves the old file or the new one and nothing beside
+//   it: SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+//   SIGUSR2, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,
+//   SIGSTKFLT and the real-time signals. The faults (SIGSEGV, SIGBUS,
+//   SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) leave it to the sweep below:
+//   a process that faulted cannot trust its memory to name the file.
 // - A process killed at any point leaves the old or the new file at the
 //   path and at most its own scratch file, which is never read as settings.
 //   A later replacement in that directory removes such a leftover (also the

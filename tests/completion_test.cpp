@@ -133,7 +133,9 @@ TEST(Completion, SurvivesAnyCapabilityFileAndHidesWhatTheToolHides) {
         "[SelectionItem]\nMedia={,@,*,],[,$(touch /tmp/ov-pwned),`x`,Plain}\nPaperSource={AutoSelect,Tray2}\n"
         "Duplex={}\nColorOrMono={\"1~2\"}\nHalfTone=}{\n");
     EXPECT_EQ(Offers("ovprintconf_" + model + " -md "), Words{"Plain"});
-    EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), Words{"AutoSelect"});
+    // The tk210 hides Tray2, but its capability file permits it: the tool
+    // takes it, so the completion offers it.
+    EXPECT_EQ(Offers("ovprintconf_" + model + " -feed "), (Words{"AutoSelect", "Tray2"}));
     EXPECT_EQ(Offers("ovprintconf_" + model + " -duplex "), Words{});
     EXPECT_EQ(Offers("ovprintconf_" + model + " -corm "), Words{});
     EXPECT_EQ(Offers("ovprintconf_" + model + " -ht "), Words{});

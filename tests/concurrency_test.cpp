@@ -3,8 +3,10 @@
 // turn gives up, and nobody outside can hold a run up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -539,6 +542,154 @@ TEST_F(Locking, TheExampleScriptKeepsTheLockUntilItsCommandHasEnded) {
     const RunResult next = model.Run({"-md", "Inkjet"});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Contrast=5"}));
+}
+
+// The example script on a pseudo-terminal, as a person runs it from a
+// shell: a session whose leader (the shell) has made the script's own
+// process group the terminal's foreground group. (A group without such a
+// parent, orphaned, would never be stopped by the terminal.)
+class OnATerminal {
+public:
+    explicit OnATerminal(const std::vector<std::string>& words) {
+        int slave = -1;
+        EXPECT_EQ(::openpty(&m_master, &slave, nullptr, nullptr, nullptr), 0);
+        int pidPipe[2];
+        EXPECT_EQ(::pipe(pidPipe), 0);
+        std::vector<std::string> copy = words;
+        std::vector<char*> argv;
+        for (std::string& word : copy) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        m_shell = ::fork();
+        if (m_shell == 0) {
+            if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) _exit(98);
+            const pid_t job = ::fork();
+            if (job == 0) {
+                (void)::setpgid(0, 0);
+                (void)::signal(SIGTTOU, SIG_IGN);  // to take the terminal from the shell
+                (void)::tcsetpgrp(slave, ::getpid());
+                (void)::signal(SIGTTOU, SIG_DFL);
+                for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+                ::close(slave);
+                ::execvp(argv[0], argv.data());
+                _exit(127);
+            }
+            (void)!::write(pidPipe[1], &job, sizeof job);
+            _exit(ovtest::WaitFor(job));
+        }
+        ::close(slave);
+        ::close(pidPipe[1]);
+        EXPECT_EQ(::read(pidPipe[0], &m_pid, sizeof m_pid), ssize_t(sizeof m_pid));
+        ::close(pidPipe[0]);
+    }
+    ~OnATerminal() {
+        if (m_status < 0) {
+            ::kill(-m_pid, SIGKILL);
+            (void)ovtest::WaitFor(m_shell);
+        }
+        ::close(m_master);
+    }
+    OnATerminal(const OnATerminal&) = delete;
+    OnATerminal& operator=(const OnATerminal&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Types text as a person would, control characters included.
+    void Type(const std::string& text) const {
+        EXPECT_EQ(::write(m_master, text.data(), text.size()), ssize_t(text.size()));
+    }
+    // The script's exit status once it has ended; -1 when it has not within
+    // a minute.
+    int Ended() {
+        int wstatus = 0;
+        if (Eventually([&] { return ::waitpid(m_shell, &wstatus, WNOHANG) == m_shell; })) {
+            m_status = WEXITSTATUS(wstatus);  // the shell's: what the script's wait gave
+        }
+        return m_status;
+    }
+
+private:
+    int m_master = -1;
+    pid_t m_shell = -1;
+    pid_t m_pid = -1;  // the script's
+    int m_status = -1;
+};
+
+// The state letter of process pid (R, S, T, ...) and the CPU time it has
+// used in clock ticks, from /proc/<pid>/stat; '?' once it is gone.
+struct ProcessState {
+    char state = '?';
+    unsigned long long ticks = 0;
+};
+ProcessState StateOf(pid_t pid) {
+    const std::string stat = ovtest::ReadUnlocked("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return {};
+    std::istringstream fields(stat.substr(end + 2));
+    ProcessState result;
+    std::string skip;
+    fields >> result.state;
+    for (int field = 4; field <= 13; ++field) fields >> skip;  // ppid .. cmajflt
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    fields >> user >> system;
+    result.ticks = user + system;
+    return result;
+}
+
+TEST_F(Locking, TheExampleScriptRunsACommandThatReadsTheTerminalInTheForeground) {
+    // The command asks for the contrast on the terminal and writes it in
+    // place; it says its process id first, so the test can watch it.
+    const std::string rc = model.RcPath();
+    const std::string pidFile = model.Scratch() / "command.pid";
+    const std::string ask = "echo $$ >'" + pidFile +
+                            "'; printf 'Contrast? '; IFS= read -r v && "
+                            "new=$(sed \"s/^Contrast=.*/Contrast=$v/\" \"$1\") && printf '%s\\n' \"$new\" >\"$1\"";
+    struct Ending {
+        const char* name;
+        std::function<void(const OnATerminal&)> end;
+        int status;  // of the script
+        const char* contrast;
+    };
+    const Ending endings[] = {
+        {"an answer", [](const OnATerminal& t) { t.Type("5\n"); }, 0, "5"},
+        // Ctrl-C on the terminal ends the command, and with it the script.
+        {"Ctrl-C", [](const OnATerminal& t) { t.Type("\x03"); }, 128 + SIGINT, "0"},
+        // A signal to the script alone reaches the command.
+        {"SIGTERM to the script", [](const OnATerminal& t) { ::kill(t.Pid(), SIGTERM); }, 128 + SIGTERM, "0"},
+        {"SIGHUP to the script", [](const OnATerminal& t) { ::kill(t.Pid(), SIGHUP); }, 128 + SIGHUP, "0"},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        model.WriteRc(DefaultRc(model.Name()));
+        ::unlink(pidFile.c_str());
+        OnATerminal terminal({"bash", LockedEdit(), rc, "sh", "-c", ask, "sh"});
+        pid_t command = 0;
+        // The command waits in its read: asleep, not stopped by the terminal.
+        ASSERT_TRUE(Eventually([&] {
+            command = static_cast<pid_t>(std::atoll(ovtest::ReadUnlocked(pidFile).c_str()));
+            return command > 0 && StateOf(command).state == 'S' && StateOf(terminal.Pid()).state == 'S';
+        })) << "the command is "
+            << StateOf(command).state << ", the script " << StateOf(terminal.Pid()).state;
+        // The script waits without using the processor.
+        const unsigned long long before = StateOf(terminal.Pid()).ticks;
+        ::usleep(300 * 1000);
+        EXPECT_EQ(StateOf(terminal.Pid()).ticks, before);
+        // It holds the lock meanwhile: an update gives up.
+        EXPECT_EQ(model.Run({"-md", "Inkjet"}).status, 13);
+
+        // Ctrl-Z stops both, and a shell's fg continues both.
+        terminal.Type("\x1a");
+        EXPECT_TRUE(Eventually([&] { return StateOf(command).state == 'T' && StateOf(terminal.Pid()).state == 'T'; }));
+        ASSERT_EQ(::kill(-terminal.Pid(), SIGCONT), 0);
+        EXPECT_TRUE(Eventually([&] { return StateOf(command).state == 'S' && StateOf(terminal.Pid()).state == 'S'; }));
+
+        ending.end(terminal);
+        EXPECT_EQ(terminal.Ended(), ending.status);
+        EXPECT_EQ(StateOf(command).state, '?');  // the command ended too
+        EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {std::string("Contrast=") + ending.contrast}));
+        // The lock is free again for the next run.
+        const RunResult next = model.Run({"-md", "Inkjet"});
+        EXPECT_EQ(next.status, 0) << next.err;
+    }
 }
 
 }  // namespace

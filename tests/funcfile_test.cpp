@@ -23,7 +23,7 @@ protected:
     void TearDown() override { ov::ResetRcInfo(); }
     static void Load(const std::string& text) {
         const ov::UniqueFd fd = ovtest::MemoryFd(text);
-        ASSERT_TRUE(ov::LoadFuncFd(fd.Get(), &g_RcInfo));
+        ASSERT_FALSE(ov::LoadFuncFd(fd.Get(), &g_RcInfo));
     }
     // The value names of entry i whose flag is 1.
     static std::vector<std::string> Permitted(int i) {

@@ -26,8 +26,8 @@ TEST(Hints, SayWhereAMisplacedWordGoes) {
         {{"-x", false}, "hint: name an option (-md) or a key (Media); --show lists them\n"},
     };
     for (const auto& c : cases) {
-        const std::string err =
-            ovtest::CaptureStderr([&] { ov::HintUnknownName(c.first.first, g_RcInfo, c.first.second); });
+        const std::string err = ovtest::CaptureStderr(
+            [&] { ov::HintUnknownName(c.first.first, g_RcInfo, "ovprintconf_tk201", c.first.second); });
         EXPECT_EQ(err, c.second) << c.first.first;
     }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,42 @@ TEST_F(Interrupted, ASignalDuringTheSaveRemovesItsScratchFile) {
     }
 }
 
+TEST_F(Interrupted, EveryOtherEndingSignalAtTheSyncRemovesTheScratchFileToo) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime makes system calls of its own";
+#endif
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    // Each signal whose default action ends a process, delivered at the
+    // sync of the new file, before the rename: the old settings stay and
+    // nothing stands beside them.
+    const std::vector<int> signals = {SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,  SIGXFSZ,
+                                      SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGRTMIN, SIGRTMAX};
+    for (const int nSignal : signals) {
+        SCOPED_TRACE(strsignal(nSignal));
+        model.WriteRc(oldBytes);
+        const RunResult r =
+            model.Run({"-md", "Glossy"}, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e",
+                                                     "inject=fsync:signal=" + std::to_string(nSignal) + ":when=1"}});
+        EXPECT_EQ(r.status, 128 + nSignal) << r.err;
+        EXPECT_EQ(model.ReadRc(), oldBytes);
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+        ExpectNextRunCarriesOn();
+    }
+}
+
+TEST_F(Interrupted, AFileSizeLimitEndsTheSaveWithoutALeftover) {
+    // No byte may be written: the first write of the new file raises
+    // SIGXFSZ, whose default action ends the run.
+    const RunResult r = model.Run({"-md", "Glossy"}, {.inChild = [] {
+                                      const rlimit none{0, 0};
+                                      if (::setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(99);
+                                  }});
+    EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+    EXPECT_EQ(model.ReadRc(), oldBytes);
+    EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+    ExpectNextRunCarriesOn();
+}
+
 TEST_F(Interrupted, AnIgnoredSignalStaysIgnored) {
 #ifdef OV_SANITIZED
     GTEST_SKIP() << "a sanitizer runtime makes system calls of its own";
@@ -87,6 +124,18 @@ TEST_F(Interrupted, AnIgnoredSignalStaysIgnored) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(model.ReadRc(), newBytes);
     EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+    // So do the others the caller ignores.
+    for (const int nSignal : {SIGPIPE, SIGUSR1, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(nSignal));
+        model.WriteRc(oldBytes);
+        const RunResult ignored =
+            model.Run({"-md", "Glossy"}, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e",
+                                                     "inject=fsync:signal=" + std::to_string(nSignal) + ":when=1"},
+                                          .inChild = [nSignal] { (void)::signal(nSignal, SIG_IGN); }});
+        EXPECT_EQ(ignored.status, 0) << ignored.err;
+        EXPECT_EQ(model.ReadRc(), newBytes);
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(Interrupted, OutOfMemoryIsAnErrorThatChangesNothing) {

@@ -23,6 +23,7 @@ using ovtest::DefaultRc;
 using ovtest::ReadFile;
 using ovtest::RunResult;
 using ovtest::ScratchModel;
+using ovtest::WriteFile;
 
 namespace {
 
@@ -39,8 +40,11 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
-    return ovtest::ReplaceAll(
-        text, {{"{rc}", model.RcPath()}, {"{prog}", model.Program()}, {"{model}", model.Name()}, {"{dir}", dir}});
+    return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
+                                     {"{func}", model.FuncPath()},
+                                     {"{prog}", model.Program()},
+                                     {"{model}", model.Name()},
+                                     {"{dir}", dir}});
 }
 
 const std::vector<Row>& Rows() {
@@ -56,6 +60,75 @@ const std::vector<Row>& Rows() {
          2,
          "Error: -md plainduplex :invalid option !!\n",
          {"-md takes Plain Inkjet Glossy"}},
+        // A value that is not a choice: the permitted choice it was meant
+        // to be, by the rule that finds a mistyped option.
+        {"ValueOneLetterShort",
+         {"-md", "Glosy"},
+         2,
+         "Error: -md Glosy :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "did you mean Glossy?"}},
+        {"ValueWithTwoLettersSwapped",
+         {"-md", "Plian"},
+         2,
+         "Error: -md Plian :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "did you mean Plain?"}},
+        {"ValueOneLetterLong",
+         {"-md", "Inkjett"},
+         2,
+         "Error: -md Inkjett :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "did you mean Inkjet?"}},
+        {"ValueAsTheListingNamesIt",
+         {"-md", "Plain Paper"},
+         2,
+         "Error: -md Plain Paper :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "'Plain Paper' is the listing's name of Plain: did you mean Plain?"}},
+        {"ValueWithATrailingSpace",
+         {"-md", "Glossy "},
+         2,
+         "Error: -md Glossy  :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "the value ends with a space: did you mean Glossy?"}},
+        {"ValueWithALeadingSpace",
+         {"-md", " glossy"},
+         2,
+         "Error: -md  glossy :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "the value begins with a space: did you mean Glossy?"}},
+        {"EmptyValue",
+         {"-md", ""},
+         2,
+         "Error: -md  :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "the value is empty ('')"}},
+        {"EmptyNumber",
+         {"-brit", ""},
+         2,
+         "Error: -brit  :invalid option !!\n",
+         {"'' is not a whole number: -brit takes a whole number from -20 to 20"}},
+        {"NumberWithATrailingSpace",
+         {"-brit", "5 "},
+         2,
+         "Error: -brit 5  :invalid option !!\n",
+         {"'5 ' is not a whole number", "the value ends with a space: did you mean 5?"}},
+        // Nothing near: no guess.
+        {"ValueNearNothing",
+         {"-md", "Transparency"},
+         2,
+         "Error: -md Transparency :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy"}},
+        // A key and its value as the settings file writes them, one word.
+        {"KeyEqualsValue",
+         {"Media=Glossy"},
+         2,
+         "Error: invalid option !!\n",
+         {"an option and its value are two words: -md Glossy"}},
+        {"OptionEqualsValue",
+         {"-md=Glossy"},
+         2,
+         "Error: invalid option !!\n",
+         {"an option and its value are two words: -md Glossy"}},
+        {"KeyEqualsValueAfterAPair",
+         {"-feed", "Tray1", "Media=Glossy"},
+         2,
+         "Error: invalid option !!\n",
+         {"an option and its value are two words: -md Glossy"}},
         {"ValueOfNoChoice",
          {"-md", "Bogus"},
          2,
@@ -182,7 +255,20 @@ const std::vector<Row>& Rows() {
          {"-md", "Plain", "-rcfile", "{dir}/none"},
          1,
          "Error: {dir}/none :cannot open file !!\n",
-         {"No such file or directory"}},
+         {"No such file or directory",
+          "to start one from the defaults: printf '%s\\n' '[{model}]' > {dir}/none && ovprintconf_{model} --reset "
+          "-rcfile "
+          "{dir}/none"}},
+        // The reason of the open that failed, not of a second look.
+        {"CapabilityFileIsADirectory",
+         {"-md", "Plain"},
+         1,
+         "Error: {func} :cannot open file !!\n",
+         {"Is a directory"},
+         [](const ScratchModel& model) {
+             fs::remove(model.FuncPath());
+             fs::create_directory(model.FuncPath());
+         }},
         {"Busy",
          {"-md", "Inkjet"},
          13,
@@ -215,6 +301,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     std::vector<std::string> args;
     for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
     const std::string message = Fill(row.message, model, dir.Path());
+    if (row.prepare) row.prepare(model);
     // Busy: another process holds the lock for good.
     int lockFd = -1;
     if (row.name == "Busy") {
@@ -323,7 +410,7 @@ TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
 // terminal through any output; the model lists follow the program's model.
 TEST(SafeNames, ControlBytesFromFilesAreShownEscaped) {
     ScratchModel model("tk206");
-    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteFunc(ovtest::PermitAllFunc() + "PaperSource={AutoSelect,Tray1,MPTray}\n");
     const std::string header = "z\x1bq\x7f\xc2\x85\xff\xe2\x82\xac";
     const std::string shown = "z\\x1bq\\x7f\\xc2\\x85\\xff\xe2\x82\xac";
     model.WriteRc(ovtest::ReplaceAll(DefaultRc(header), {{"Media=PlainDuplex", "Media=\x1b[31mred"}}));
@@ -361,3 +448,150 @@ TEST(SafeNames, PrintableAndUtf8NamesLookAsTheyAre) {
 }
 
 }  // namespace
+
+// A save the system refuses, whatever the permission bits say: the real
+// run ends with 1, the file as it was, and a hint naming the cause; the dry
+// run before it says the same; the next ordinary run reads the old file.
+class Causes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.WriteFunc(ovtest::SmallFunc());
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    // prefix wraps the runs (a mount namespace); cause is the hint's text.
+    void ExpectRefused(const std::string& rc, const std::string& cause, const ovtest::RunOptions& options) const {
+        const std::string before = ReadFile(rc);
+        const std::string dir = fs::path(rc).parent_path();
+        const std::vector<std::string> leftBefore = ovtest::ListDir(dir);
+        const RunResult real = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, options);
+        EXPECT_EQ(real.status, ERR_OPEN_FILE);
+        EXPECT_TRUE(real.err.starts_with("Error: " + rc + " :cannot open file !!\n")) << real.err;
+        EXPECT_NE(real.err.find("\nhint: " + cause + "\n"), std::string::npos) << real.err;
+        EXPECT_EQ(ReadFile(rc), before);
+        EXPECT_EQ(ovtest::ListDir(dir), leftBefore);  // no scratch file left beside it
+
+        const RunResult dry = model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", rc}, options);
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_EQ(dry.out, "Media: PlainDuplex -> Inkjet\n");
+        EXPECT_EQ(dry.err, "hint: the real run would be refused (status 1): " + cause + "\n");
+
+        const RunResult next = model.Run({"--get", "-md", "-rcfile", rc}, options);
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(next.out, "PlainDuplex\n");
+    }
+    // A shell in a mount namespace of its own that runs script, then the
+    // tool with the arguments; false where none can be made.
+    static bool MountsWork(const std::string& script) {
+        return ovtest::Run("unshare", {"-m", "/bin/sh", "-ec", script}).status == 0;
+    }
+    static std::vector<std::string> InNamespace(const std::string& script) {
+        return {"unshare", "-m", "/bin/sh", "-ec", script + "; exec \"$0\" \"$@\""};
+    }
+    // The default settings in a file "rc" of a new directory name in the
+    // scratch directory, with the given modes and owners: its path.
+    std::string SettingsIn(const std::string& name, mode_t dirMode, mode_t fileMode, uid_t uid = 0,
+                           gid_t gid = 0) const {
+        const std::string dir = model.Scratch() / name;
+        EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        EXPECT_EQ(::chmod(dir.c_str(), dirMode), 0);
+        const std::string rc = dir + "/rc";
+        WriteFile(rc, DefaultRc(model.Name()));
+        EXPECT_EQ(::chown(rc.c_str(), uid, gid), 0);
+        EXPECT_EQ(::chmod(rc.c_str(), fileMode), 0);
+        return rc;
+    }
+    ScratchModel model;
+};
+
+TEST_F(Causes, StickyDirectoryIsToldAsSuch) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // root's file, open to all, in a sticky directory (as /tmp): nobody may
+    // write it but not replace it.
+    const std::string rc = SettingsIn("shared", 01777, 0666);
+    const std::string dir = fs::path(rc).parent_path();
+    ExpectRefused(rc,
+                  "the directory " + dir + " is sticky (mode +t, as /tmp is): only the owner of " + rc +
+                      " (user root), the directory's owner (user root) or root may replace it",
+                  {.inChild = ovtest::BecomeNobody});
+}
+
+TEST_F(Causes, ReadOnlyMountIsToldAsSuch) {
+    const std::string dir = model.Dir();
+    const std::string script = "mount --bind '" + dir + "' '" + dir + "' && mount -o remount,bind,ro '" + dir + "'";
+    if (::geteuid() != 0 || !MountsWork(script)) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+    const std::string rc = model.RcPath();
+    ExpectRefused(rc, "the file system of " + dir + " is mounted read-only", {.prefix = InNamespace(script)});
+}
+
+TEST_F(Causes, BindMountedFileIsToldAsAMountPoint) {
+    // As a container is given its settings file alone.
+    const std::string source = model.Scratch() / "outside";
+    WriteFile(source, DefaultRc(model.Name()));
+    const std::string rc = model.RcPath();
+    const std::string script = "mount --bind '" + source + "' '" + rc + "'";
+    if (::geteuid() != 0 || !MountsWork(script)) GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+    ExpectRefused(rc,
+                  rc + " is a mount point (a file mounted on its own, as a container is given one): a save replaces "
+                       "the file, which a mount point cannot be; mount its directory instead",
+                  {.prefix = InNamespace(script)});
+    EXPECT_EQ(ReadFile(source), DefaultRc(model.Name()));
+}
+
+TEST_F(Causes, OwnerWhoCannotKeepTheGroupIsNotAskedToRunIt) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // nobody's file of group lp, which nobody is not a member of: its save
+    // would hand lp's reading to nobody's own group.
+    const std::string rc = SettingsIn("open", 0777, 0640, 65534, 7);
+    const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    EXPECT_EQ(r.status, ERR_OPEN_FILE);
+    EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc +
+                         " belongs to user nobody and group lp; saved by its owner, it could not keep them without "
+                         "letting someone read or write it who cannot now\nhint: run the change as root\n");
+    EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+}
+
+// The hint's command for a missing settings file, run as shown, starts one
+// from the defaults that the next update changes.
+TEST(MessagesWithHints, MissingSettingsFileStartsAsTheHintSays) {
+    ScratchModel model;
+    model.WriteFunc(ovtest::SmallFunc());
+    const std::string rc = model.Scratch() / "new rc";
+    const RunResult missing = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc});
+    EXPECT_EQ(missing.status, ERR_OPEN_FILE);
+    const std::string marker = "hint: to start one from the defaults: ";
+    const std::size_t at = missing.err.find(marker);
+    ASSERT_NE(at, std::string::npos) << missing.err;
+    const std::string command = missing.err.substr(at + marker.size(), missing.err.find('\n', at) - at - marker.size());
+    const std::string bin = fs::path(model.Program()).parent_path();
+    const RunResult started = ovtest::Run("/bin/sh", {"-c", "PATH='" + bin + "':$PATH; " + command});
+    ASSERT_EQ(started.status, 0) << command << "\n" << started.err;
+    EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+    EXPECT_EQ(model.Run({"-md", "Inkjet", "-rcfile", rc}).status, 0);
+    EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+}
+
+// A program name whose model is empty, "." or "..": its paths lie in the
+// driver root or above it, which exist, and it is told what is installed.
+TEST(MessagesOnATerminal, ProgramWithAnEmptyModelNamesTheInstalledOnes) {
+    ScratchModel installed;
+    installed.WriteFunc(ovtest::SmallFunc());
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "hint: the program name names no model: the tool is run as ovprintconf_<model>"},
+        {".", "hint: no model . is installed under " + ovtest::DriverRoot()},
+        {"..", "hint: no model .. is installed under " + ovtest::DriverRoot()},
+    };
+    for (const auto& [name, hint] : cases) {
+        SCOPED_TRACE(name);
+        const std::string program = installed.Scratch() / ("ovprintconf_" + name);
+        fs::create_symlink(ovtest::ToolBinary(), program);
+        const RunResult r = ovtest::Run(program, {"--hints", "--show"});
+        EXPECT_EQ(r.status, 1);
+        const std::vector<std::string> lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 3u) << r.err;
+        EXPECT_EQ(lines[0],
+                  "Error: " + ovtest::DriverRoot() + "/" + name + "/bin/inf/ov" + name + "func :cannot open file !!");
+        EXPECT_EQ(lines[1], hint);
+        EXPECT_EQ(lines[2].rfind("hint: installed: ", 0), 0u);
+        EXPECT_NE((lines[2] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[2];
+    }
+}

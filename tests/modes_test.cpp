@@ -50,7 +50,7 @@ TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
         const RunResult version = ovtest::Run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\n");
+        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\ndriver root: " + ovtest::DriverRoot() + "\n");
         // Like every other mode, they refuse what they do not take.
         for (const char* word : {"--help", "--version"}) {
             const RunResult extra = ovtest::Run(program, {word, "extra"});
@@ -98,13 +98,15 @@ TEST_F(Modes, ShowListsCurrentValuesPermittedChoicesAndRanges) {
 
 TEST_F(Modes, ShowHidesWhatTheModelHidesOneLinePerOption) {
     for (const char* name : {"tk104", "tk207"}) {
+        const bool noFeed = std::string(name) == "tk104";
         ScratchModel tk(name);
-        tk.WriteFunc(ovtest::PermitAllFunc());
+        // Every choice permitted but what the model hides.
+        tk.WriteFunc(ovtest::PermitAllFunc() +
+                     (noFeed ? "PaperSource={}\n" : "PaperSource={AutoSelect,Tray1,MPTray}\n"));
         // The header names another model: the lists follow the program's.
-        tk.WriteRc(DefaultRc(std::string(name) == "tk104" ? "tk201" : "tk101"));
+        tk.WriteRc(DefaultRc(noFeed ? "tk201" : "tk101"));
         const RunResult r = tk.Run({"--show"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const bool noFeed = std::string(name) == "tk104";
         EXPECT_EQ(r.out.find("-feed/"), noFeed ? std::string::npos : r.out.find("-feed/PaperSource: *AutoSelect"));
         EXPECT_EQ(r.out.find("Tray2"), std::string::npos);
         // Every option on a line of its own, however long, so that grep
@@ -125,16 +127,17 @@ TEST_F(Modes, ShowHidesWhatTheModelHidesOneLinePerOption) {
 }
 
 TEST_F(Modes, ReadingModesTellTheWholeTruthAboutTheCurrentValue) {
-    // The tk201 hides Tray2, yet the file holds it (a permitted update, or
-    // another program); Media names no choice, Brightness is no clean number.
+    // The tk201 hides Tray2 and its capability file does not permit it, yet
+    // the file holds it (another program wrote it); Media names no choice,
+    // Brightness is no clean number.
     ScratchModel tk("tk201");
-    tk.WriteFunc(ovtest::PermitAllFunc());
+    tk.WriteFunc(ovtest::PermitAllFunc() + "PaperSource={AutoSelect,Tray1,MPTray}\n");
     tk.WriteRc(DefaultRc("tk201", {"Media=Folio", "PaperSource=Tray2", "Brightness=12abc"}));
     const RunResult show = tk.Run({"--show"});
     ASSERT_EQ(show.status, 0) << show.err;
-    for (const char* line :
-         {"\n-md/Media: *PlainDuplex Plain ", "\n-feed/PaperSource: AutoSelect Tray1 *Tray2(hidden) MPTray\n",
-          "\n-brit/Brightness: 12 (range -100..100) (file: 12abc)\n"})
+    for (const char* line : {"\n-md/Media: *PlainDuplex Plain ",
+                             "\n-feed/PaperSource: AutoSelect Tray1 *Tray2(not permitted)(hidden) MPTray\n",
+                             "\n-brit/Brightness: 12 (range -100..100) (file: 12abc)\n"})
         EXPECT_NE(("\n" + show.out).find(line), std::string::npos) << line << show.out;
     EXPECT_NE(show.out.find(" GlossyVolumeUp (file: Folio)\n"), std::string::npos) << show.out;
 
@@ -146,6 +149,7 @@ TEST_F(Modes, ReadingModesTellTheWholeTruthAboutTheCurrentValue) {
     const Json& feed = doc.at("options").at(5);
     EXPECT_EQ(feed.at("value"), "Tray2");
     EXPECT_EQ(feed.at("value_hidden"), true);
+    EXPECT_EQ(feed.at("value_permitted"), false);
     EXPECT_FALSE(feed.contains("stored"));
     EXPECT_EQ(doc.at("options").at(21).at("stored"), "12abc");
     EXPECT_FALSE(doc.at("options").at(1).contains("stored"));  // a key the file lacks says nothing
@@ -158,7 +162,63 @@ TEST_F(Modes, ReadingModesTellTheWholeTruthAboutTheCurrentValue) {
     const RunResult shown = tk.Run({"--get", "Media"}, {.stderrTerminal = true});
     EXPECT_EQ(shown.out, "PlainDuplex\n");
     EXPECT_EQ(shown.err, "hint: the file says Folio, which the tool does not take; it uses and writes PlainDuplex\n");
-    EXPECT_EQ(tk.Run({"--get", "-feed"}, {.stderrTerminal = true}).err, "");
+    // A value the model would refuse is the value in force too; a person is told.
+    EXPECT_EQ(tk.Run({"--get", "-feed"}, {.stderrTerminal = true}).err,
+              "hint: Tray2 is not permitted: the tk201 permits -feed AutoSelect Tray1 MPTray\n");
+}
+
+TEST_F(Modes, StoredValuesTheModelWouldRefuseAreMarkedInEveryReadingMode) {
+    // Another program wrote numbers outside the range (-20..20) and a choice
+    // the capability file does not permit: every reading mode says "not
+    // permitted" of each, and of nothing else. The bounds themselves are
+    // permitted.
+    struct Case {
+        std::string stored;
+        bool permitted;
+    };
+    model.WriteFunc(ovtest::PermitAllFunc() + "Media={Plain,Inkjet,Glossy}\nBrightness={\"-20~20\"}\n");
+    for (const Case& c :
+         {Case{"80", false}, Case{"21", false}, Case{"-21", false}, Case{"20", true}, Case{"-20", true}}) {
+        SCOPED_TRACE(c.stored);
+        model.WriteRc(DefaultRc(model.Name(), {"Media=PlainDuplex", "Brightness=" + c.stored}));
+        const std::string mark = c.permitted ? "" : "(not permitted)";
+        const std::string show = "\n" + model.Run({"--show"}).out;
+        EXPECT_NE(show.find("\n-brit/Brightness: " + c.stored + mark + " (range -20..20)\n"), std::string::npos)
+            << show;
+        EXPECT_NE(show.find("\n-md/Media: *PlainDuplex(not permitted) Plain Inkjet Glossy\n"), std::string::npos);
+        EXPECT_NE(show.find("\n-cont/Contrast: 0 (range -100..100)\n"), std::string::npos);
+
+        const Json doc = Json::parse(model.Run({"--json"}).out);
+        EXPECT_EQ(doc.at("options").at(21).at("value"), std::stoi(c.stored));
+        EXPECT_EQ(doc.at("options").at(21).at("value_permitted"), c.permitted);
+        EXPECT_EQ(doc.at("options").at(0).at("value_permitted"), false);
+        EXPECT_EQ(doc.at("options").at(22).at("value_permitted"), true);
+
+        // --get prints the value for a script alone; a person is told.
+        const RunResult get = model.Run({"--get", "-brit"}, {.stderrTerminal = true});
+        EXPECT_EQ(get.status, 0);
+        EXPECT_EQ(get.out, c.stored + "\n");
+        EXPECT_EQ(
+            get.err,
+            c.permitted ? "" : "hint: " + c.stored + " is not permitted: -brit takes a whole number from -20 to 20\n");
+        EXPECT_EQ(model.Run({"--get", "-brit"}).err, "");
+        EXPECT_EQ(model.Run({"--get", "Media"}, {.stderrTerminal = true}).err,
+                  "hint: PlainDuplex is not permitted: the " + model.Name() + " permits -md Plain Inkjet Glossy\n");
+
+        // --report tells what the file holds afterwards that the model
+        // would refuse: the number a change left alone, not the choice it
+        // replaced.
+        const RunResult report = model.Run({"--dry-run", "--report", "-md", "Inkjet"});
+        ASSERT_EQ(report.status, 0) << report.err;
+        Json expected = Json::array();
+        if (!c.permitted) expected.push_back({{"option", "-brit"}, {"key", "Brightness"}, {"value", c.stored}});
+        EXPECT_EQ(Json::parse(report.out).at("not_permitted"), expected);
+        // A change to a permitted value leaves nothing to mark there.
+        const RunResult fixed = model.Run({"--report", "-md", "Inkjet", "-brit", "5"});
+        ASSERT_EQ(fixed.status, 0) << fixed.err;
+        EXPECT_EQ(Json::parse(fixed.out).at("not_permitted"), Json::array());
+        EXPECT_EQ(model.Run({"--show"}).out.find("(not permitted)"), std::string::npos);
+    }
 }
 
 TEST_F(Modes, GetPrintsOneValue) {
@@ -337,6 +397,7 @@ void CheckDocument(const Json& doc, const std::string& printer, const std::strin
             EXPECT_EQ(o.at("min"), i == 21 ? -20 : 0);
             EXPECT_EQ(o.at("max"), i == 21 ? 20 : 0);
             EXPECT_EQ(o.at("value"), i == 21 ? -5 : 0);
+            EXPECT_EQ(o.at("value_permitted"), true);
             continue;
         }
         EXPECT_EQ(o.at("kind"), "selection");
@@ -353,6 +414,9 @@ void CheckDocument(const Json& doc, const std::string& printer, const std::strin
             if (i == 0) permitted = value == "Plain" || value == "Inkjet" || value == "Glossy";
             if (i == 5) permitted = value == "AutoSelect" || value == "Tray1" || value == "Tray2";
             EXPECT_EQ(c.at("permitted"), permitted) << value;
+            if (o.at("value") == value) {
+                EXPECT_EQ(o.at("value_permitted"), permitted);
+            }
         }
     }
     EXPECT_EQ(options.at(0).at("value"), "Inkjet");
@@ -374,9 +438,11 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     }
     CheckDocument(doc, model.Name(), model.RcPath(), model.FuncPath());
 
-    // The lists hide what the listing hides, for the program's model.
+    // The lists hide what the listing hides, for the program's model, where
+    // the capability file does not permit it.
+    const std::string noTray2 = ovtest::SmallFunc() + "PaperSource={AutoSelect,Tray1}\n";
     ScratchModel tk("tk203");
-    tk.WriteFunc(ovtest::SmallFunc());
+    tk.WriteFunc(noTray2);
     tk.WriteRc(DefaultRc("tk101"));  // the header names a printer of the first list
     const Json other = Json::parse(tk.Run({"--json"}).out);
     EXPECT_EQ(other.at("printer"), "tk101");
@@ -386,7 +452,7 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     EXPECT_EQ(source.at("key"), "PaperSource");
     EXPECT_EQ(source.at("choices").size(), 3u);
     ScratchModel tk101("tk101");
-    tk101.WriteFunc(ovtest::SmallFunc());
+    tk101.WriteFunc(ovtest::SmallFunc() + "PaperSource={}\n");
     tk101.WriteRc(DefaultRc("tk101"));
     const Json noFeed = Json::parse(tk101.Run({"--json"}).out);
     EXPECT_EQ(noFeed.at("options").size(), 26u);
@@ -396,28 +462,70 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     EXPECT_EQ(other.at("hidden_options"), Json::array());
 }
 
-TEST(HiddenOption, EveryModeRefusesWhatTheModelHides) {
-    // The tk102 hides -feed: the listing, --show and --json leave it out,
-    // and every mode that names it refuses it as the update does.
+TEST(HiddenOption, EveryModeRefusesWhatTheModelHidesAndTheDriverDoesNotPermit) {
+    // The tk102 hides -feed and its capability file permits none of its
+    // choices: the listing, --show and --json leave it out, and every mode
+    // that names it refuses it as the update does.
     ScratchModel tk("tk102");
-    tk.WriteFunc(ovtest::PermitAllFunc());  // even where the driver would permit it
+    tk.WriteFunc(ovtest::PermitAllFunc() + "PaperSource={}\n");
     tk.WriteRc(DefaultRc("tk102"));
     const std::string before = tk.ReadRc();
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--get", "-feed"}, {"--get", "PaperSource"}, {"--choices", "-feed"}, {"--reset", "PaperSource"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--get", "-feed"},
+                                                                                      {"--get", "PaperSource"},
+                                                                                      {"--choices", "-feed"},
+                                                                                      {"--reset", "PaperSource"},
+                                                                                      {"-feed", "Tray1"}}) {
         SCOPED_TRACE(args.front() + " " + args.back());
         const RunResult r = tk.Run(args);
         EXPECT_EQ(r.status, ERR_PROHIBITED);
-        EXPECT_EQ(r.err, "Error: " + args.back() + " :prohibited item is selected !!\n");
+        const std::string subject = args.front()[1] == '-' ? args.back() : args.front() + " " + args.back();
+        EXPECT_EQ(r.err, "Error: " + subject + " :prohibited item is selected !!\n");
         EXPECT_EQ(r.out, "");
-        const RunResult hinted = tk.Run({"--hints", args.front(), args.back()});
-        EXPECT_NE(hinted.err.find("hint: the tk102 hides " + args.back()), std::string::npos) << hinted.err;
     }
+    for (const char* mode : {"--get", "--choices", "--reset"}) {
+        const RunResult hinted = tk.Run({"--hints", mode, "-feed"});
+        EXPECT_NE(hinted.err.find("hint: the tk102 hides -feed"), std::string::npos) << hinted.err;
+    }
+    EXPECT_NE(tk.Run({"--hints", "-feed", "Tray1"}).err.find("hint: the tk102 permits no choice of -feed"),
+              std::string::npos);
     EXPECT_EQ(tk.ReadRc(), before);
     EXPECT_EQ(tk.Run({"--choices"}).out.find("-feed"), std::string::npos);
     EXPECT_EQ(tk.Run({"--show"}).out.find("-feed"), std::string::npos);
+    EXPECT_EQ(tk.Run({}).out.find("-feed"), std::string::npos);
     // What it shows, every mode takes.
     EXPECT_EQ(tk.Run({"--get", "-md"}).out, "PlainDuplex\n");
+}
+
+TEST(HiddenOption, WhatTheCapabilityFilePermitsEveryModeShowsAndTakes) {
+    // The capability file is what the driver's other programs obey: where it
+    // permits what the lists hide, every mode but the listing (which shows
+    // the built-in table) shows it, and what an update writes --get returns.
+    ScratchModel tk("tk106");
+    tk.WriteFunc(ovtest::PermitAllFunc());
+    tk.WriteRc(DefaultRc("tk106"));
+    ASSERT_EQ(tk.Run({"-feed", "Tray1"}).status, 0);
+    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk106", {"PaperSource=Tray1"}));
+    EXPECT_EQ(tk.Run({"--get", "-feed"}).out, "Tray1\n");
+    EXPECT_EQ(tk.Run({"--get", "PaperSource"}).out, "Tray1\n");
+    EXPECT_EQ(tk.Run({"--choices", "-feed"}).out, "AutoSelect\nTray1\nTray2\nMPTray\n");
+    EXPECT_NE(tk.Run({"--choices"}).out.find("-feed\n"), std::string::npos);
+    EXPECT_NE(tk.Run({"--show"}).out.find("\n-feed/PaperSource: AutoSelect *Tray1 Tray2 MPTray\n"), std::string::npos);
+    const Json doc = Json::parse(tk.Run({"--json"}).out);
+    EXPECT_EQ(doc.at("options").at(5).at("value"), "Tray1");
+    EXPECT_EQ(doc.at("hidden_options"), Json::array());
+    EXPECT_EQ(tk.Run({}).out.find("-feed"), std::string::npos);
+    ASSERT_EQ(tk.Run({"--reset", "-feed"}).status, 0);
+    EXPECT_EQ(tk.ReadRc(), DefaultRc("tk106"));
+
+    // The tk205 hides Tray2: permitted, it is offered and taken too.
+    ScratchModel tk205("tk205");
+    tk205.WriteFunc(ovtest::SmallFunc());
+    tk205.WriteRc(DefaultRc("tk205"));
+    EXPECT_EQ(tk205.Run({"--choices", "-feed"}).out, "AutoSelect\nTray1\nTray2\n");
+    ASSERT_EQ(tk205.Run({"-feed", "Tray2"}).status, 0);
+    EXPECT_EQ(tk205.Run({"--get", "-feed"}).out, "Tray2\n");
+    EXPECT_NE(tk205.Run({"--show"}).out.find("-feed/PaperSource: AutoSelect Tray1 *Tray2\n"), std::string::npos);
+    EXPECT_EQ(tk205.Run({}).out.find("Tray2"), std::string::npos);
 }
 
 TEST_F(Modes, JsonIsValidWhateverBytesTheNamesHold) {

@@ -29,11 +29,11 @@ protected:
     void TearDown() override { ov::ResetRcInfo(); }
     int Load(const std::string& text) {
         const ov::UniqueFd fd = ovtest::MemoryFd(text);
-        int result = -1;
-        m_err = ovtest::CaptureStderr([&] { result = ov::LoadRcFd(fd.Get(), "rcpath", &g_RcInfo); });
-        return result;
+        m_err = ovtest::CaptureStderr([&] { m_failure = ov::LoadRcFd(fd.Get(), &g_RcInfo); });
+        return m_failure.nCode;
     }
     std::string m_err;
+    ov::Failure m_failure;
 };
 
 TEST_F(RcReader, MalformedHeadersAreRefusedWithCodeFive) {
@@ -48,7 +48,9 @@ TEST_F(RcReader, MalformedHeadersAreRefusedWithCodeFive) {
         SCOPED_TRACE(text);
         ov::ResetRcInfo();
         EXPECT_EQ(Load(text), ERR_PRINTER_NAME);
-        EXPECT_EQ(m_err, "Error: invalid printer name at rc-file !!\n");
+        EXPECT_EQ(m_failure.step, ov::Step::kHeader);
+        // The caller reports it, with what it knows of the run.
+        EXPECT_EQ(m_err, "");
     }
 }
 
@@ -96,10 +98,16 @@ TEST_F(RcReader, ReadErrorIsNotTheEndOfTheFile) {
     // A directory opens, but every read fails.
     const ov::UniqueFd fd(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd);
-    int result = 0;
-    const std::string err = ovtest::CaptureStderr([&] { result = ov::LoadRcFd(fd.Get(), "rcpath", &g_RcInfo); });
-    EXPECT_EQ(result, ERR_OPEN_FILE);
-    EXPECT_EQ(err, "Error: rcpath :cannot open file !!\n");
+    ov::Failure failure;
+    const std::string err = ovtest::CaptureStderr([&] { failure = ov::LoadRcFd(fd.Get(), &g_RcInfo); });
+    EXPECT_EQ(failure.nCode, ERR_OPEN_FILE);
+    EXPECT_EQ(failure.step, ov::Step::kRead);
+    EXPECT_EQ(failure.nErrno, EISDIR);  // the reason of the read that failed, for the hint
+    EXPECT_EQ(err, "");
+    // Through the C interface, reported with the path.
+    const std::string reported =
+        ovtest::CaptureStderr([&] { EXPECT_EQ(LoadRcFile(dir.Path().c_str(), &g_RcInfo), ERR_OPEN_FILE); });
+    EXPECT_EQ(reported, "Error: " + dir.Path() + " :cannot open file !!\n");
 }
 
 TEST_F(RcReader, WrittenFileReadsBackToTheSameFile) {

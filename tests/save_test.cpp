@@ -498,8 +498,11 @@ TEST_F(Saves, ASaveByAnotherUserNeverOpensTheFileToSomeoneNew) {
         // Refused: the file as it was, and a hint that says why and who can.
         EXPECT_EQ(r.status, ERR_OPEN_FILE);
         EXPECT_TRUE(r.err.starts_with("Error: " + rc + " :cannot open file !!\n")) << r.err;
-        EXPECT_NE(r.err.find("hint: " + rc + " belongs to user 0 and group 7"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("hint: run the change as user 0 or as root"), std::string::npos) << r.err;
+        // By name; root is the one to ask, as the owner.
+        EXPECT_NE(r.err.find("hint: " + rc + " belongs to user root and group lp; saved by user nobody,"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("hint: run the change as root\n"), std::string::npos) << r.err;
         EXPECT_EQ(ovtest::InodeOf(rc), inode);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(AclOf(rc), acl);
@@ -545,9 +548,10 @@ TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
     ASSERT_EQ(ovtest::Run("setfacl", {"-m", "u:nobody:rw", rc}).status, 0);
     const RunResult owned = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(owned.status, 0);
-    EXPECT_EQ(owned.err, "hint: the real run would be refused (status 1): " + rc +
-                             " belongs to user 0 and group 7, which a save by you could not keep without opening it "
-                             "to someone new\n");
+    EXPECT_EQ(owned.err,
+              "hint: the real run would be refused (status 1): " + rc +
+                  " belongs to user root and group lp, which a save by you could not keep without opening it "
+                  "to someone new\n");
     EXPECT_EQ(model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody}).status, ERR_OPEN_FILE);
     // Where nothing stands in the way, nothing is said.
     const RunResult root = model.Run(hinted);

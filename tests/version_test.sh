@@ -9,7 +9,7 @@ set -euo pipefail
 src=$1 version=$2 date=$3 tool=$4 man=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-[[ $("$tool" --version) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
+[[ $("$tool" --version | head -n 1) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
 for page in ovprintconf.1 update-ovprintconf-models.8; do
   head -n 1 "$man/$page" | grep -qF "\"$date\" \"ovprintconf $version\"" ||
     fail "$page: $(head -n 1 "$man/$page")"

@@ -7,6 +7,7 @@
 #include "src_header/paramtable.h"
 #include "src_header/report.h"
 #include "tool/cmdline.h"
+#include "tool/model_lists.h"
 #include "trace/debugtrace.h"
 
 namespace ov {
@@ -44,6 +45,9 @@ int ApplyPairs(std::span<const OptionValue> pairs, RcInfo* pRcInfo, Refusal* pRe
             *pRefusal = {nSet, nIndex, pair.option.data(), pair.value.data()};
             return nSet;
         }
+        // The setter takes only what the capability file permits, and that
+        // every mode shows: a value the update writes is one --get returns.
+        OV_ASSERT(ShowsValue(*pRcInfo, nIndex));
     }
     return SET_OK;
 }

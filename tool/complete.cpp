@@ -22,9 +22,8 @@ namespace {
 void AppendNames(const RcInfo& info, std::string& out, bool bKeys) {
     out += ChoicesText(info, -1);
     if (!bKeys) return;
-    const Hidden hidden = HiddenFor(info.szModel);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        if (ShowsEntry(hidden, info.pParams[i])) (out += info.pParams[i].pszName) += '\n';
+        if (ShowsEntry(info, i)) (out += info.pParams[i].pszName) += '\n';
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "tool/escape.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
+#include "tool/names.h"
 #include "tool/paths.h"
 #include "tool/views.h"
 
@@ -39,17 +41,26 @@ void Say(std::string_view text) {
     (void)std::fwrite(line.data(), 1, line.size(), stderr);  // nowhere left to report a failing stderr
 }
 
-// The value names of a selection entry the model shows, those permitted only
-// when bPermittedOnly.
-std::string Choices(const RcParam& param, std::string_view model, bool bPermittedOnly) {
-    const Hidden hidden = HiddenFor(model);
+// The value names of selection entry i that the tool shows, those permitted
+// only when bPermittedOnly.
+std::string Choices(const RcInfo& info, int i, bool bPermittedOnly) {
+    const RcParam& param = info.pParams[i];
     std::string out;
     for (int j = 0; j < param.nCount; ++j) {
-        if (!ShowsChoice(hidden, param, j) || (bPermittedOnly && param.nEnable[j] != 1)) continue;
+        if (!ShowsChoice(info, i, j) || (bPermittedOnly && param.nEnable[j] != 1)) continue;
         if (!out.empty()) out += ' ';
         out += param.ppszValue[j];
     }
     return out;
+}
+
+// What the model permits of selection entry i, as a sentence.
+std::string PermittedOf(const RcInfo& info, int i) {
+    const std::string permitted = Choices(info, i, true);
+    const std::string model = Safe(info.szModel);
+    const char* pszOption = info.pParams[i].pszOption;
+    return permitted.empty() ? "the " + model + " permits no choice of " + pszOption
+                             : "the " + model + " permits " + pszOption + " " + permitted;
 }
 
 std::string RangeOf(const RcParam& param) {
@@ -151,6 +162,79 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value, cons
     return out;
 }
 
+// A value as a person would type it to a shell: as it is when it holds
+// only characters no shell treats specially, else in single quotes (so an
+// empty value, or one with a space at its end, shows as what it is).
+std::string Quoted(std::string_view value) {
+    constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+./:,@%=";
+    if (!value.empty() && value.find_first_not_of(kPlain) == std::string_view::npos) return Safe(value);
+    std::string out = "'";
+    for (const char c : value) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    out += '\'';
+    return Safe(out);
+}
+
+// Whether the distance rule of names takes a as a slip for b: whatever the
+// case, within one edit (a swap of neighbours counting as one) for short
+// words, a third of the word for longer ones.
+bool IsSlipFor(std::string_view a, std::string_view b) {
+    std::string_view bare = a;
+    while (bare.starts_with('-')) bare.remove_prefix(1);
+    return EditDistance(Lower(a), Lower(b)) <= std::max<std::size_t>(1, bare.size() / 3);
+}
+
+// The permitted choice of param, shown by the model, that value was meant
+// to be, and how it was told apart: its value name in another case or
+// mistyped, its listing name, or either with blanks around it. Null when
+// no choice is near.
+struct MeantChoice {
+    const char* pszValue = nullptr;
+    bool bListingName = false;  // value was the choice's name in the listing
+};
+
+MeantChoice NearestChoice(const RcInfo& info, int i, std::string_view value) {
+    const RcParam& param = info.pParams[i];
+    const auto offered = [&](int j) { return ShowsChoice(info, i, j) && param.nEnable[j] == 1; };
+    // The exact names first, then the same in another case, then slips.
+    for (int j = 0; j < param.nCount; ++j) {
+        if (offered(j) && param.ppszDisplay != nullptr && param.ppszDisplay[j] == value)
+            return {param.ppszValue[j], true};
+    }
+    for (int j = 0; j < param.nCount; ++j) {
+        if (offered(j) && EqualsIgnoringCase(value, param.ppszValue[j])) return {param.ppszValue[j], false};
+    }
+    for (int j = 0; j < param.nCount; ++j) {
+        if (offered(j) && param.ppszDisplay != nullptr && EqualsIgnoringCase(value, param.ppszDisplay[j]))
+            return {param.ppszValue[j], true};
+    }
+    const char* pszBest = nullptr;
+    std::size_t nBest = SIZE_MAX;
+    for (int j = 0; j < param.nCount; ++j) {
+        if (!offered(j) || !IsSlipFor(value, param.ppszValue[j])) continue;
+        const std::size_t n = EditDistance(Lower(value), Lower(param.ppszValue[j]));
+        if (n < nBest) {
+            nBest = n;
+            pszBest = param.ppszValue[j];
+        }
+    }
+    return {pszBest, false};
+}
+
+// value without the spaces and tabs around it.
+std::string_view Trimmed(std::string_view value) {
+    const std::size_t nFirst = value.find_first_not_of(" \t");
+    if (nFirst == std::string_view::npos) return {};
+    return value.substr(nFirst, value.find_last_not_of(" \t") - nFirst + 1);
+}
+
+// What blanks around value are, in words: "ends in a space", ...
+std::string BlanksOf(std::string_view value) {
+    const bool bLeading = value.starts_with(' ') || value.starts_with('\t');
+    const bool bTrailing = value.ends_with(' ') || value.ends_with('\t');
+    if (bLeading && bTrailing) return "begins and ends with a space";
+    return bLeading ? "begins with a space" : "ends with a space";
+}
+
 // "usage: PROGRAM ", argument 0 shown safely.
 std::string UsagePrefix(std::string_view program) { return "usage: " + Safe(BaseName(program)) + " "; }
 
@@ -189,10 +273,12 @@ bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandL
         Say("did you mean --" + std::string(word) + "? (mode words start with --)");
         return true;
     }
-    if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos && word.starts_with('-')) {
-        const std::string_view option = word.substr(0, nEqual);
-        if (FindOption(option, &info) >= 0) {
-            Say("an option and its value are two words: " + Safe(option) + " " + Safe(word.substr(nEqual + 1)));
+    // "-md=Glossy", and "Media=Glossy" as the settings file writes it.
+    if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos) {
+        const int i = FindParamByName(word.substr(0, nEqual), &info);
+        if (i >= 0) {
+            Say(std::string("an option and its value are two words: ") + info.pParams[i].pszOption + " " +
+                Quoted(word.substr(nEqual + 1)));
             return true;
         }
     }
@@ -208,6 +294,7 @@ bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || 
 // Where a word that names nothing stood.
 enum class Place {
     kPair,          // an update's option
+    kLoneWord,      // the last word of a change, left without a value
     kName,          // a name of --get or --choices
     kNameOfChange,  // a name of --reset
 };
@@ -230,12 +317,14 @@ bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* p
     return true;
 }
 
-// What a word that names no option or key was meant to be: the one chain
-// of suggestions for every place a name goes.
+// What a word that names no option or key (or, kLoneWord, has no value)
+// was meant to be: the one chain of suggestions for every place a name
+// goes. program is argument 0.
 void SuggestFor(std::string_view word, Place place, const RcInfo& info, const CommandLine* pCmd,
                 std::string_view program) {
-    if (HintFlagOutOfPlace(word, place, pCmd, program)) return;
+    if (HintFlagOutOfPlace(word, place == Place::kLoneWord ? Place::kPair : place, pCmd, program)) return;
     const std::string_view mode = ModeWordLike(word);
+    const bool bOption = word == kRcFileOption || FindParamByName(word, &info) >= 0;
     if (IsHelpLike(word)) {
         Say("did you mean --help?");
     } else if (IsChangeWord(word)) {
@@ -243,10 +332,16 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     } else if (!mode.empty() && !IsModeWord(word)) {
         Say("did you mean " + std::string(mode) + "? (a mode word comes first)");
     } else if (IsModeWord(word)) {
-        HintMisplacedModeWord(word, "");
+        HintMisplacedModeWord(word, UsagePrefix(program));
+    } else if (place == Place::kLoneWord && bOption) {
+        Say(Safe(word) + " has no value: options and values come in pairs");
     } else if (const RcParam* pNear = NearestOption(word, info)) {
         Say("did you mean " + std::string(pNear->pszOption) + "?");
-    } else if (!HintMisshapenWord(word, info, pCmd, program)) {
+    } else if (HintMisshapenWord(word, info, pCmd, program)) {
+        return;
+    } else if (place == Place::kLoneWord) {
+        Say(Safe(word) + " has no value: options and values come in pairs");
+    } else {
         Say(place == Place::kPair ? "--show lists the options with their current values; see also --help"
                                   : "name an option (-md) or a key (Media); --show lists them");
     }
@@ -269,36 +364,53 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         SuggestFor(refusal.pszOption, Place::kPair, info, &cmd, program);
         return;
     }
-    const std::string_view model = info.szModel;
     const RcParam& param = info.pParams[refusal.nIndex];
+    const std::string_view value = refusal.pszValue;
+    const std::string_view trimmed = Trimmed(value);
     if (GetParamType(refusal.nIndex, &info) == PARAM_TYPE_NUMBER) {
         // Out of range, or no whole number at all: the value is what is wrong.
-        Say(refusal.nResult == SET_OUT_OF_RANGE ? RangeOf(param)
-                                                : Safe(refusal.pszValue) + " is not a whole number: " + RangeOf(param));
+        if (refusal.nResult == SET_OUT_OF_RANGE) {
+            Say(RangeOf(param));
+            return;
+        }
+        Say(Quoted(value) + " is not a whole number: " + RangeOf(param));
+        long n = 0;
+        const auto parsed = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
+        if (trimmed != value && !trimmed.empty() && parsed.ec == std::errc() &&
+            parsed.ptr == trimmed.data() + trimmed.size() && n >= param.nMin && n <= param.nMax) {
+            Say("the value " + BlanksOf(value) + ": did you mean " + Safe(trimmed) + "?");
+        }
         return;
     }
     if (refusal.nResult == SET_NOT_PERMITTED) {
-        const std::string permitted = Choices(param, model, true);
-        Say(permitted.empty() ? "the " + Safe(model) + " permits no choice of " + param.pszOption
-                              : "the " + Safe(model) + " permits " + param.pszOption + " " + permitted);
+        Say(PermittedOf(info, refusal.nIndex));
         return;
     }
     // Only what the model permits: a hint never leads to a refusal.
-    Say(std::string(param.pszOption) + " takes " + Choices(param, model, true));
-    for (int j = 0; j < param.nCount; ++j) {
-        if (param.nEnable[j] == 1 && EqualsIgnoringCase(refusal.pszValue, param.ppszValue[j])) {
-            Say(std::string("did you mean ") + param.ppszValue[j] + "?");
-            return;
+    Say(std::string(param.pszOption) + " takes " + Choices(info, refusal.nIndex, true));
+    if (value.empty()) {
+        Say("the value is empty ('')");
+        return;
+    }
+    const MeantChoice meant = NearestChoice(info, refusal.nIndex, trimmed);
+    if (meant.pszValue != nullptr) {
+        std::string why;
+        if (trimmed != value) {
+            why = "the value " + BlanksOf(value) + ": ";
+        } else if (meant.bListingName) {
+            why = Quoted(value) + " is the listing's name of " + meant.pszValue + ": ";
         }
+        Say(why + "did you mean " + meant.pszValue + "?");
+        return;
     }
     // A value of another option given to this one.
-    const std::string others = OptionsWithChoice(param, refusal.pszValue, info);
-    if (!others.empty()) Say(Safe(refusal.pszValue) + " is a choice of " + others);
+    const std::string others = OptionsWithChoice(param, value, info);
+    if (!others.empty()) Say(Quoted(value) + " is a choice of " + others);
 }
 
-void HintUnknownName(std::string_view name, const RcInfo& info, bool bModeChanges) {
+void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view program, bool bModeChanges) {
     if (!HintsWanted()) return;
-    SuggestFor(name, bModeChanges ? Place::kNameOfChange : Place::kName, info, nullptr, {});
+    SuggestFor(name, bModeChanges ? Place::kNameOfChange : Place::kName, info, nullptr, program);
 }
 
 void HintHiddenOption(std::string_view name, const RcInfo& info) {
@@ -319,18 +431,14 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
                 const std::string_view first = cmd.pairWords.front();
                 if (HintFlagOutOfPlace(first, Place::kPair, &cmd, program)) return;
                 if (HintMisshapenWord(first, info, &cmd, program)) return;
+                // Likewise "Media=Glossy" further on, one word where a pair belongs.
+                for (std::size_t k = 1; k < cmd.pairWords.size(); ++k) {
+                    const std::string_view word = cmd.pairWords[k];
+                    if (cmd.pairWords[k - 1] == kRcFileOption || word.find('=') == std::string_view::npos) continue;
+                    if (HintMisshapenWord(word, info, &cmd, program)) return;
+                }
             }
-            if (HintFlagOutOfPlace(misuse.subject, Place::kPair, &cmd, program)) {
-                return;
-            } else if (IsModeWord(misuse.subject)) {
-                HintMisplacedModeWord(misuse.subject, usage);
-            } else if (IsHelpLike(misuse.subject)) {
-                Say("did you mean --help?");
-            } else if (const std::string_view meant = ModeWordLike(misuse.subject); !meant.empty()) {
-                Say("did you mean " + std::string(meant) + "?");
-            } else {
-                Say(Safe(misuse.subject) + " has no value: options and values come in pairs");
-            }
+            SuggestFor(misuse.subject, Place::kLoneWord, info, &cmd, program);
             return;
         }
         Say(usage + std::string(mode.synopsis));
@@ -354,8 +462,47 @@ void HintFileError(int nErrno) {
 void HintDirectoryNotWritable(int nErrno, const std::string& dir) {
     if (!HintsWanted()) return;
     Say(std::strerror(nErrno));
-    Say("changing settings needs write permission on the directory " + Safe(dir));
+    // Permission bits do not help on a read-only mount.
+    Say(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                        : "changing settings needs write permission on the directory " + Safe(dir));
 }
+
+namespace {
+
+// Whether path (not followed) is the root of a mount of its own, as a
+// file bind-mounted into a container is.
+bool IsMountPoint(const std::string& path) {
+    struct statx stx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+std::string MountPointText(const std::string& rcPath) {
+    return Safe(rcPath) + " is a mount point (a file mounted on its own, as a container is given one): a save " +
+           "replaces the file, which a mount point cannot be; mount its directory instead";
+}
+
+// Whether the sticky bit of dir (status dirStatus) keeps this process from
+// replacing the file of status file: only the file's owner, the
+// directory's owner and root may.
+bool StickyStopsMe(const struct stat& dirStatus, const struct stat& file) {
+    const uid_t me = ::geteuid();
+    return (dirStatus.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != dirStatus.st_uid;
+}
+
+std::string StickyText(const std::string& rcPath, const std::string& dir, const struct stat& dirStatus,
+                       const struct stat& file) {
+    return "the directory " + Safe(dir) + " is sticky (mode +t, as /tmp is): only the owner of " + Safe(rcPath) +
+           " (user " + Safe(UserName(file.st_uid)) + "), the directory's owner (user " +
+           Safe(UserName(dirStatus.st_uid)) + ") or root may replace it";
+}
+
+// The owner and group of a file, by name.
+std::string OwnersOf(const struct stat& st) {
+    return "user " + Safe(UserName(st.st_uid)) + " and group " + Safe(GroupName(st.st_gid));
+}
+
+}  // namespace
 
 namespace {
 
@@ -390,6 +537,67 @@ void HintUnknownModel(std::string_view model, const std::string& root) {
     SayInstalledModels(root);
 }
 
+void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root) {
+    if (!HintsWanted()) return;
+    // A program name whose model is empty, "." or ".." names the driver
+    // root or a directory above it, which exist; that is no model either.
+    if (model.empty()) {
+        Say("the program name names no model: the tool is run as ovprintconf_<model>");
+        SayInstalledModels(root);
+        return;
+    }
+    // A model that is not installed, told by a look at its directory, not
+    // at the file that failed.
+    struct stat st {};
+    if (model == "." || model == ".." ||
+        (failure.step == Step::kOpen && ::stat((root + '/' + std::string(model)).c_str(), &st) != 0)) {
+        HintUnknownModel(model, root);
+    } else {
+        HintFileError(failure.nErrno);
+    }
+}
+
+void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& info, const CommandLine& cmd,
+                           std::string_view program) {
+    if (!HintsWanted()) return;
+    Say(std::strerror(nErrno));
+    struct stat dir {};
+    if (nErrno != ENOENT || ::stat(DirectoryOf(rcPath).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return;
+    // A file with only its header reads as the built-in defaults, which
+    // --reset then writes out whole.
+    std::string command = "printf '%s\\n' " + Quoted("[" + std::string(info.szPrinter) + "]") + " > " + Quoted(rcPath) +
+                          " && " + Safe(BaseName(program)) + " --reset";
+    if (cmd.rcPath) command += " -rcfile " + Quoted(rcPath);
+    Say("to start one from the defaults: " + command);
+}
+
+void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old) {
+    if (!HintsWanted()) return;
+    const std::string dir = DirectoryOf(rcPath);
+    switch (failure.step) {
+    case Step::kAccess:
+        HintWouldWidenAccess(rcPath, old);
+        return;
+    case Step::kScratch:
+        HintDirectoryNotWritable(failure.nErrno, dir);
+        return;
+    case Step::kRename:
+        if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
+            Say(MountPointText(rcPath));
+            return;
+        }
+        if (struct stat dirStatus{};
+            failure.nErrno == EPERM && ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, old)) {
+            Say(StickyText(rcPath, dir, dirStatus, old));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    HintFileError(failure.nErrno);
+}
+
 void HintHowToRun(const std::string& root) {
     if (!HintsWanted()) return;
     Say("the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
@@ -402,33 +610,52 @@ void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
     Say("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));
 }
 
+void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
+    if (!HintsWanted()) return;
+    const RcParam& param = info.pParams[i];
+    Say(Safe(value) +
+        " is not permitted: " + (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
+}
+
 void HintBusy(const std::string& rcPath) {
     if (HintsWanted()) Say("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
 }
 
 void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
     if (!HintsWanted()) return;
-    const std::string owner = std::to_string(old.st_uid);
-    const std::string group = std::to_string(old.st_gid);
-    Say(Safe(rcPath) + " belongs to user " + owner + " and group " + group + "; saved by user " +
-        std::to_string(::geteuid()) +
+    const uid_t me = ::geteuid();
+    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
+        (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
         ", it could not keep them without letting someone read or write it who cannot now");
-    Say("run the change as user " + owner + " or as root");
+    // Its owner is the one to ask, unless the owner is the one saving: then
+    // the group is what it cannot keep, and only root can give it.
+    Say(me == old.st_uid || old.st_uid == 0 ? std::string("run the change as root")
+                                            : "run the change as user " + Safe(UserName(old.st_uid)) + " or as root");
 }
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
     // The save writes its new file beside the old one and renames it.
     const std::string dir = DirectoryOf(rcPath);
+    const std::string refused = "the real run would be refused (status 1): ";
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        Say("the real run would be refused (status 1): " + std::string(std::strerror(errno)) + " to write in " +
-            Safe(dir) + ", where the save makes its new file");
+        Say(refused + (errno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                                      : std::string(std::strerror(errno)) + " to write in " + Safe(dir) +
+                                            ", where the save makes its new file"));
+        return;
+    }
+    if (IsMountPoint(rcPath)) {
+        Say(refused + MountPointText(rcPath));
         return;
     }
     struct stat st {};
-    if (::fstat(settings.Get(), &st) != 0 || !SaveWouldWidenAccess(rcPath.c_str(), st)) return;
-    Say("the real run would be refused (status 1): " + Safe(rcPath) + " belongs to user " + std::to_string(st.st_uid) +
-        " and group " + std::to_string(st.st_gid) +
+    if (::fstat(settings.Get(), &st) != 0) return;
+    if (struct stat dirStatus{}; ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, st)) {
+        Say(refused + StickyText(rcPath, dir, dirStatus, st));
+        return;
+    }
+    if (!SaveWouldWidenAccess(rcPath.c_str(), st)) return;
+    Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
         ", which a save by you could not keep without opening it to someone new");
 }
 

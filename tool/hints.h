@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "tool/apply.h"
 #include "tool/cmdline.h"
@@ -26,14 +27,22 @@ void ForceHints();
 // For a refused option/value pair of the update cmd; program is argument 0.
 void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& cmd, std::string_view program);
 // For a name that is neither an option nor a key (--get, --reset);
-// bModeChanges for a mode that changes the file.
-void HintUnknownName(std::string_view name, const RcInfo& info, bool bModeChanges = false);
+// program is argument 0; bModeChanges for a mode that changes the file.
+void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view program, bool bModeChanges = false);
 // For an option the model hides, named to --get, --choices or --reset.
 void HintHiddenOption(std::string_view name, const RcInfo& info);
 // For a command line of the wrong shape; program is argument 0.
 void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info);
 // For a file that cannot be opened, read or written: the system's reason.
 void HintFileError(int nErrno);
+// For a settings file rcPath that could not be opened: the system's
+// reason, and where it is not there, how to start one from the defaults.
+void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& info, const CommandLine& cmd,
+                           std::string_view program);
+// For a capability file of model under root that could not be read.
+void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root);
+// For a save of rcPath that failed; old is the file's status as it was read.
+void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old);
 // For a save that could not create its scratch file in dir.
 void HintDirectoryNotWritable(int nErrno, const std::string& dir);
 // For a program name without "ovprintconf_<model>": how the tool is run,
@@ -53,6 +62,8 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);
 void HintReportLost();
 // For --get of a key whose stored text is not the value in force.
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
+// For --get of a value the model would refuse (another program wrote it).
+void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value);
 
 // "waiting for another run to finish with <path>..." on a terminal.
 void SayWaiting(const std::string& rcPath);

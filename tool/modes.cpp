@@ -15,53 +15,62 @@
 #include "tool/hints.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
+#include "tool/paths.h"
 #include "tool/views.h"
 
 namespace ov {
 namespace {
 
 // The entry a mode's name names, as every mode finds it: an option the
-// model hides is refused as the update refuses a choice the model does not
-// permit (status 11). A negative result is the status to end with.
-int EntryNamed(std::string_view name, const RcInfo& info, bool bModeChanges) {
+// tool does not show (model_lists.h) is refused as the update refuses a
+// choice the model does not permit (status 11). Its index into *pIndex and
+// 0, or the status to end with (reported).
+int EntryNamed(std::string_view name, const Run& run, bool bModeChanges, int* pIndex) {
+    const RcInfo& info = run.Info();
     const int i = FindParamByName(name, &info);
     if (i < 0) {
         const int nCode = Report(ERR_INVALID_OPTION, std::string(name).c_str());
-        HintUnknownName(name, info, bModeChanges);
-        return -nCode;
+        HintUnknownName(name, info, run.pszProgram, bModeChanges);
+        return nCode;
     }
-    if (!ShowsEntry(HiddenFor(info.szModel), info.pParams[i])) {
+    if (!ShowsEntry(info, i)) {
         const int nCode = Report(ERR_PROHIBITED, std::string(name).c_str());
         HintHiddenOption(name, info);
-        return -nCode;
+        return nCode;
     }
-    return i;
+    *pIndex = i;
+    return 0;
 }
 
 }  // namespace
 
 int HelpMode(const Run& /*run*/) { return WriteOutput(HelpText()); }
 
-int VersionMode(const Run& /*run*/) { return WriteOutput("ovprintconf " + std::string(kToolVersion) + '\n'); }
+// The second line tells a build for one tree (the demo's, the tests') from
+// the installed tool.
+int VersionMode(const Run& /*run*/) {
+    return WriteOutput("ovprintconf " + std::string(kToolVersion) + "\ndriver root: " + DriverRoot() + '\n');
+}
 
 int ListingMode(const Run& run) { return PrintUsage(run.pszProgram, &run.Info()); }
 
 int ShowMode(const Run& run) { return WriteOutput(ShowText(run.Info(), run.stored)); }
 
 int GetMode(const Run& run) {
-    const int i = EntryNamed(run.cmd.names.front(), run.Info(), false);
-    if (i < 0) return -i;
+    int i = -1;
+    if (const int nCode = EntryNamed(run.cmd.names.front(), run, false, &i)) return nCode;
     ValueBuffer buf{};
     const std::string_view value = ValueText(run.Info(), i, buf);
     const int nResult = WriteOutput(std::string(value) + '\n');
     if (const auto stored = FileSaysOtherwise(run.stored, i, value)) HintFileSaysOtherwise(*stored, value);
+    if (!ValuePermitted(run.Info(), i)) HintValueNotPermitted(run.Info(), i, value);
     return nResult;
 }
 
 int ChoicesMode(const Run& run) {
     if (run.cmd.names.empty()) return WriteOutput(ChoicesText(run.Info(), -1));
-    const int i = EntryNamed(run.cmd.names.front(), run.Info(), false);
-    if (i < 0) return -i;
+    int i = -1;
+    if (const int nCode = EntryNamed(run.cmd.names.front(), run, false, &i)) return nCode;
     return WriteOutput(ChoicesText(run.Info(), i));
 }
 
@@ -78,7 +87,8 @@ int ApplyPairsMode(Run& run) {
 int ResetMode(Run& run) {
     // Every name first, as the update checks every pair before it saves.
     for (const std::string_view name : run.cmd.names) {
-        if (const int i = EntryNamed(name, run.Info(), true); i < 0) return -i;
+        int i = -1;
+        if (const int nCode = EntryNamed(name, run, true, &i)) return nCode;
     }
     Refusal refusal;
     const int nResult = ResetToDefaults(run.cmd.names, &run.Info(), &refusal);

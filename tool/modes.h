@@ -3,34 +3,9 @@
 #ifndef OVPRINTCONF_TOOL_MODES_H
 #define OVPRINTCONF_TOOL_MODES_H
 
-#include <string>
-
-#include "src_header/fdutil.h"
-#include "src_header/rcfile.h"
-#include "tool/cmdline.h"
+#include "tool/run.h"
 
 namespace ov {
-
-// One run: its command line and what it has read. The settings record is
-// reached through Info(): a const Run gives it const, so a handler that
-// takes the run const cannot change the settings.
-class Run {
-public:
-    Run(const CommandLine& command, const char* pszProgramName, RcInfo& record)
-        : cmd(command), pszProgram(pszProgramName), m_info(record) {}
-
-    RcInfo& Info() { return m_info; }
-    const RcInfo& Info() const { return m_info; }
-
-    const CommandLine& cmd;
-    const char* pszProgram;  // argument 0
-    std::string rcPath;      // the settings file
-    UniqueFd settings;       // the settings file as it was read
-    StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)
-
-private:
-    RcInfo& m_info;  // the settings record the run reads and, in a change, changes
-};
 
 // The reading modes see the run as it was read.
 int HelpMode(const Run& run);

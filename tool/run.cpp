@@ -2,8 +2,6 @@
 // what each reads, whether it locks and writes, and its handler.
 #include "tool/run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "src_header/funcfile.h"
 #include "src_header/ovassert.h"
@@ -61,6 +61,21 @@ int ReportFileError(const std::string& path, int nErrno) {
     return nCode;
 }
 
+// A settings file that could not be opened: its message, why, and for a
+// file that is not there, how to start one.
+int ReportOpenFailure(const Run& run, int nErrno) {
+    const int nCode = Report(ERR_OPEN_FILE, run.rcPath.c_str());
+    HintSettingsNotOpened(nErrno, run.rcPath, run.Info(), run.cmd, run.pszProgram);
+    return nCode;
+}
+
+// A settings file that could not be read: its message, and why.
+int ReportReadFailure(const Run& run, const Failure& failure) {
+    const int nCode = Report(failure, run.rcPath.c_str());
+    if (failure.step != Step::kHeader) HintFileError(failure.nErrno);
+    return nCode;
+}
+
 // The model from the program's file name, into szModel and szPrinter.
 int TakeModelFromProgramName(const char* pszProgram, RcInfo& info) {
     // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
@@ -85,19 +100,11 @@ int TakeModelFromProgramName(const char* pszProgram, RcInfo& info) {
 
 int LoadCapabilities(RcInfo& info) {
     const std::string path = FuncFilePath(info.szPrinter);
-    const int nResult = LoadFuncFile(path.c_str(), &info);
-    if (nResult == 0 || !HintsWanted()) return nResult;
-    // Why, for a person: a model that is not installed, or the system's
-    // reason, found by looking again.
-    struct stat st {};
-    const std::string dir = std::string(DriverRoot()) + '/' + info.szModel;
-    if (::stat(dir.c_str(), &st) != 0) {
-        HintUnknownModel(info.szModel, DriverRoot());
-    } else {
-        const UniqueFd fd = OpenRegularFd(path.c_str());
-        HintFileError(fd ? EIO : errno);
-    }
-    return nResult;
+    const Failure failure = ReadFuncFile(path.c_str(), &info);
+    if (!failure) return 0;
+    const int nCode = Report(failure, path.c_str());
+    HintCapabilitiesFailed(failure, info.szModel, DriverRoot());
+    return nCode;
 }
 
 // Reads the settings for a run that takes no lock.
@@ -107,44 +114,46 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
         // A lease (F_SETLEASE) makes the open fail at once; a run that only
         // reads says "busy" rather than wait for its owner.
         if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
-        return ReportFileError(run.rcPath, errno);
+        return ReportOpenFailure(run, errno);
     }
-    return LoadRcFd(run.settings.Get(), run.rcPath.c_str(), &run.Info(), bNoteStored ? &run.stored : nullptr);
+    const Failure failure = LoadRcFd(run.settings.Get(), &run.Info(), bNoteStored ? &run.stored : nullptr);
+    return failure ? ReportReadFailure(run, failure) : 0;
 }
 
+// The status a step of a change ends the run with (0 to go on), or none
+// when the run must start over on the file that stands at the path now.
+using Outcome = std::optional<int>;
+
 // Reads the settings of a run that changes them under the file's lock, from
-// the very file that was locked; kSaveReplaced when the path names another
-// file by the time the lock is held.
-int ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
+// the very file that was locked; none when the path names another file by
+// the time the lock is held.
+Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     switch (lock.Acquire(run.rcPath, budget)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(run.rcPath);
     case SettingsLock::Result::kReplaced:
-        return kSaveReplaced;
+        return std::nullopt;
     case SettingsLock::Result::kCannotOpen:
+        return ReportOpenFailure(run, errno);
     case SettingsLock::Result::kCannotLock:
         return ReportFileError(run.rcPath, errno);
     case SettingsLock::Result::kLocked:
     case SettingsLock::Result::kUnlocked:
         break;
     }
-    return LoadRcFd(lock.Fd().Get(), run.rcPath.c_str(), &run.Info(), run.cmd.bReport ? &run.stored : nullptr);
+    const Failure failure = LoadRcFd(lock.Fd().Get(), &run.Info(), run.cmd.bReport ? &run.stored : nullptr);
+    return failure ? ReportReadFailure(run, failure) : 0;
 }
 
-// Saves what was read from the file lock holds; kSaveReplaced when another
-// program replaced or changed that file meanwhile.
-int Save(Run& run, const SettingsLock& lock) {
-    SaveError error;
-    const int nResult = SaveRcFile(run.rcPath.c_str(), &run.Info(), &error, &lock.Snapshot());
-    if (nResult == 0 || nResult == kSaveReplaced) return nResult;
-    if (error.bWidensAccess) {
-        HintWouldWidenAccess(run.rcPath, lock.Snapshot().status);
-    } else if (error.bScratchFile) {
-        HintDirectoryNotWritable(error.nErrno, DirectoryOf(run.rcPath));
-    } else {
-        HintFileError(error.nErrno);
-    }
-    return nResult;
+// Saves what was read from the file lock holds; none when another program
+// replaced or changed that file meanwhile.
+Outcome Save(Run& run, const SettingsLock& lock) {
+    const Failure failure = SaveRcFile(run.rcPath.c_str(), &run.Info(), &lock.Snapshot());
+    if (!failure) return 0;
+    if (failure.step == Step::kReplaced) return std::nullopt;
+    const int nCode = Report(failure, run.rcPath.c_str());
+    HintSaveFailed(failure, run.rcPath, lock.Snapshot().status);
+    return nCode;
 }
 
 // What a change starts from: the record as the capability file left it,
@@ -186,19 +195,20 @@ bool WroteReportOfSaved(const Run& run, std::string_view before, std::string_vie
 
 // Locks and reads the file, makes the mode's change and saves it; with
 // --report, tells what it changed as JSON, decided under the lock from the
-// very bytes it read, so that two runs never both report one change. Bytes
-// that would stay the same are not written at all. kSaveReplaced when
-// another program replaced or changed the file meanwhile.
-int ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
+// very bytes it read, so that two runs never both report one change. With
+// --report, bytes that would stay the same are not written at all (without
+// it, the file is saved as it is, normalised or not). None when another
+// program replaced or changed the file meanwhile.
+Outcome ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
     SettingsLock lock;
-    if (const int nResult = ReadLocked(run, lock, budget)) return nResult;
+    if (const Outcome read = ReadLocked(run, lock, budget); read != 0) return read;
     if (const int nResult = mode.change(run)) return nResult;
     if (!run.cmd.bReport) return Save(run, lock);
     std::string before;
     if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
     const std::string after = FormatRcFile(&run.Info());
     if (before == after) return WriteReportOf(run, before, after, false);
-    if (const int nResult = Save(run, lock)) return nResult;
+    if (const Outcome saved = Save(run, lock); saved != 0) return saved;
     // Saved: from here on nothing may pass for a failed change, neither a
     // reader gone from the pipe nor the memory for the report running out.
     (void)std::signal(SIGPIPE, SIG_IGN);
@@ -213,8 +223,7 @@ int Change(const ModeInfo& mode, Run& run) {
     const Start start = StartOfChange(run.Info());
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
     for (;;) {
-        const int nResult = ChangeOnce(mode, run, budget);
-        if (nResult != kSaveReplaced) return nResult;
+        if (const Outcome outcome = ChangeOnce(mode, run, budget)) return *outcome;
         if (!budget.Pause()) return ReportBusy(run.rcPath);
         RestartFrom(start, run.Info());
         run.stored = {};

@@ -42,10 +42,6 @@ void AppendListingLine(std::string& out, std::string_view indent, std::size_t wi
 
 bool IsNumerical(const RcInfo& info, int i) { return GetParamType(i, &info) == PARAM_TYPE_NUMBER; }
 
-// The model lists follow the model the program serves, not the settings
-// file's header.
-Hidden HiddenHere(const RcInfo& info) { return HiddenFor(info.szModel); }
-
 std::optional<std::string_view> FileSaysOtherwise(const RcInfo& info, const StoredText& stored, int i) {
     ValueBuffer buf{};
     return FileSaysOtherwise(stored, i, ValueText(info, i, buf));
@@ -60,10 +56,14 @@ void AppendFileNote(std::string& out, const RcInfo& info, const StoredText& stor
     }
 }
 
+// What marks a current value the model would refuse, in every reading mode.
+constexpr std::string_view kNotPermittedMark = "(not permitted)";
+
 // One option of --show on one line, as lpoptions -l: the permitted choices
-// with the current one marked (also when the model hides it), or the number
-// with its range; then what the file says, when that is not the value.
-void AppendShowLine(std::string& out, const RcInfo& info, const StoredText& stored, int i, Hidden hidden) {
+// with the current one marked (also when the model hides it or would refuse
+// it), or the number with its range; then what the file says, when that is
+// not the value.
+void AppendShowLine(std::string& out, const RcInfo& info, const StoredText& stored, int i) {
     const RcParam& param = info.pParams[i];
     out += param.pszOption;
     out += '/';
@@ -72,6 +72,7 @@ void AppendShowLine(std::string& out, const RcInfo& info, const StoredText& stor
     if (IsNumerical(info, i)) {
         out += ' ';
         AppendNumber(out, param.nValue);
+        if (!ValuePermitted(info, i)) out += kNotPermittedMark;
         out += " (range ";
         AppendNumber(out, param.nMin);
         out += "..";
@@ -80,17 +81,22 @@ void AppendShowLine(std::string& out, const RcInfo& info, const StoredText& stor
     } else {
         for (int j = 0; j < param.nCount; ++j) {
             const bool bCurrent = j == param.nIndex;
-            const bool bShown = ShowsChoice(hidden, param, j);
+            const bool bShown = ShowsChoice(info, i, j);
             const bool bPermitted = param.nEnable[j] == 1;
             if (!bCurrent && (!bShown || !bPermitted)) continue;
             out += bCurrent ? " *" : " ";
             out += param.ppszValue[j];
-            if (!bPermitted) out += "(not permitted)";
+            if (!bPermitted) out += kNotPermittedMark;
             if (!bShown) out += "(hidden)";
         }
     }
     AppendFileNote(out, info, stored, i);
     out += '\n';
+}
+
+// ,"value_permitted":<bool>: whether the model would take the current value.
+void AppendJsonPermitted(std::string& out, const RcInfo& info, int i) {
+    out += ValuePermitted(info, i) ? R"(,"value_permitted":true)"sv : R"(,"value_permitted":false)"sv;
 }
 
 // ,"stored":"<text>" when the file says otherwise than the value.
@@ -103,7 +109,7 @@ void AppendJsonStored(std::string& out, const RcInfo& info, const StoredText& st
 
 // The quotes of each string stand in the literals around it: half as many
 // appends as quoting each string on its own.
-void AppendJsonEntry(std::string& out, const RcInfo& info, const StoredText& stored, int i, Hidden hidden) {
+void AppendJsonEntry(std::string& out, const RcInfo& info, const StoredText& stored, int i) {
     const RcParam& param = info.pParams[i];
     const RcParam& builtin = BuiltinParam(i);
     out += R"({"option":")"sv;
@@ -119,6 +125,7 @@ void AppendJsonEntry(std::string& out, const RcInfo& info, const StoredText& sto
         AppendNumber(out, param.nMax);
         out += R"(,"default":)"sv;
         AppendNumber(out, builtin.nValue);
+        AppendJsonPermitted(out, info, i);
         AppendJsonStored(out, info, stored, i);
         out += '}';
         return;
@@ -128,12 +135,13 @@ void AppendJsonEntry(std::string& out, const RcInfo& info, const StoredText& sto
     out += param.ppszValue[param.nIndex];
     out += '"';
     // A current value the model hides is still the value: say so.
-    if (!ShowsChoice(hidden, param, param.nIndex)) out += R"(,"value_hidden":true)"sv;
+    if (!ShowsChoice(info, i, param.nIndex)) out += R"(,"value_hidden":true)"sv;
+    AppendJsonPermitted(out, info, i);
     AppendJsonStored(out, info, stored, i);
     out += R"(,"choices":[)"sv;
     bool bFirst = true;
     for (int j = 0; j < param.nCount; ++j) {
-        if (!ShowsChoice(hidden, param, j)) continue;
+        if (!ShowsChoice(info, i, j)) continue;
         out += bFirst ? R"({"value":")"sv : R"(,{"value":")"sv;
         bFirst = false;
         AppendJsonText(out, param.ppszValue[j]);
@@ -194,36 +202,33 @@ std::optional<std::string_view> FileSaysOtherwise(const StoredText& stored, int 
 }
 
 std::string ShowText(const RcInfo& info, const StoredText& stored) {
-    const Hidden hidden = HiddenHere(info);
     std::string out;
     out.reserve(4096);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        if (ShowsEntry(hidden, info.pParams[i])) AppendShowLine(out, info, stored, i, hidden);
+        if (ShowsEntry(info, i)) AppendShowLine(out, info, stored, i);
     }
     return out;
 }
 
 std::string ChoicesText(const RcInfo& info, int i) {
-    const Hidden hidden = HiddenHere(info);
     std::string out;
     if (i < 0) {
         for (int k = 0; k < RC_PARAM_COUNT; ++k) {
-            const RcParam& param = info.pParams[k];
-            if (ShowsEntry(hidden, param)) (out += param.pszOption) += '\n';
+            if (ShowsEntry(info, k)) (out += info.pParams[k].pszOption) += '\n';
         }
         return out;
     }
-    // What an update takes and the tool shows; a number has no choices.
+    // What an update takes: a permitted choice, which the rule always
+    // shows; a number has no choices.
     const RcParam& param = info.pParams[i];
-    if (!ShowsEntry(hidden, param) || IsNumerical(info, i)) return out;
+    if (!ShowsEntry(info, i) || IsNumerical(info, i)) return out;
     for (int j = 0; j < param.nCount; ++j) {
-        if (param.nEnable[j] == 1 && ShowsChoice(hidden, param, j)) (out += param.ppszValue[j]) += '\n';
+        if (param.nEnable[j] == 1 && ShowsChoice(info, i, j)) (out += param.ppszValue[j]) += '\n';
     }
     return out;
 }
 
 std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredText& stored) {
-    const Hidden hidden = HiddenHere(info);
     std::string out;
     out.reserve(16384);  // the document of the built-in table is about 11 KB
     out += R"({"printer":)"sv;
@@ -240,10 +245,10 @@ std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredTe
     out += R"(,"options":[)"sv;
     bool bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
-        if (!ShowsEntry(hidden, info.pParams[i])) continue;
+        if (!ShowsEntry(info, i)) continue;
         if (!bFirst) out += ',';
         bFirst = false;
-        AppendJsonEntry(out, info, stored, i, hidden);
+        AppendJsonEntry(out, info, stored, i);
     }
     // The options the model hides, by name only: a program that takes keys
     // passes the tool their options, and the tool refuses them as it does.
@@ -251,7 +256,7 @@ std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredTe
     bFirst = true;
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = info.pParams[i];
-        if (ShowsEntry(hidden, param)) continue;
+        if (ShowsEntry(info, i)) continue;
         out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
         bFirst = false;
         out += param.pszOption;
@@ -335,6 +340,23 @@ bool WriteReport(const RcInfo& info, std::string_view rcPath, const StoredText& 
         AppendJsonString(out, written);
         out += '}';
     }
+    // The settings the file holds afterwards that the model would refuse,
+    // of the options the tool shows, as --show marks them.
+    out += R"(],"not_permitted":[)"sv;
+    bFirst = true;
+    for (int i = 0; i < RC_PARAM_COUNT; ++i) {
+        if (!ShowsEntry(info, i) || ValuePermitted(info, i)) continue;
+        const RcParam& param = info.pParams[i];
+        ValueBuffer buf{};
+        out += bFirst ? R"({"option":")"sv : R"(,{"option":")"sv;
+        bFirst = false;
+        out += param.pszOption;
+        out += R"(","key":")"sv;
+        out += param.pszName;
+        out += R"(","value":)"sv;
+        AppendJsonString(out, ValueText(info, i, buf));
+        out += '}';
+    }
     out += R"(],"before":")"sv;
     // The file's text may be large: it goes out escaped a piece at a time
     // through the same buffer.
@@ -355,6 +377,8 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     OV_ASSERT(pszProgramName != nullptr && pRcInfo != nullptr);
     // The printer name comes from the settings file's header: shown safely.
     const std::string_view printer = pRcInfo->szPrinter;
+    // The listing shows the built-in table: the lists alone decide, by the
+    // settings file's header.
     const ov::Hidden hidden = ov::HiddenFor(printer);
     std::string out;
     out.reserve(8192);  // the whole listing, written at once
@@ -370,14 +394,14 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     out += " <[option command] [setting]>...\n";
     for (int i = 0; i < pRcInfo->nParamCount; ++i) {
         const RcParam& param = pRcInfo->pParams[i];
-        if (!ov::ShowsEntry(hidden, param)) continue;
+        if (!ov::ListsShowEntry(hidden, param)) continue;
         ov::AppendListingLine(out, " ", 6, param.pszOption, param.pszName);
         if (param.nCount <= 0) {
             out += "   numerical value\n";
             continue;
         }
         for (int j = 0; j < param.nCount; ++j) {
-            if (ov::ShowsChoice(hidden, param, j))
+            if (ov::ListsShowChoice(hidden, param, j))
                 ov::AppendListingLine(out, "   ", 9, param.ppszValue[j], param.ppszDisplay[j]);
         }
     }

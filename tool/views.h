@@ -1,6 +1,7 @@
 // What the tool prints for people and programs, formatted from the settings
 // record: the listing, --show, --json, --choices and a dry run's report.
-// Each output is formatted into one buffer and written with one write(2).
+// Each output but --report's is formatted into one buffer and written
+// whole, resuming after short writes; --report's is written in pieces.
 #ifndef OVPRINTCONF_TOOL_VIEWS_H
 #define OVPRINTCONF_TOOL_VIEWS_H
 
@@ -34,12 +35,14 @@ std::string_view ValueText(const RcInfo& info, int i, ValueBuffer& buf);
 // nothing.
 std::optional<std::string_view> FileSaysOtherwise(const StoredText& stored, int i, std::string_view value);
 
-// --show: one line per option the model shows, the current choice marked.
+// --show: one line per option the tool shows (model_lists.h), the current
+// choice marked, and a value the model would refuse marked "(not
+// permitted)".
 std::string ShowText(const RcInfo& info, const StoredText& stored);
-// --choices: the options the model shows (i < 0), or the choices entry i
-// accepts and the model shows; one per line.
+// --choices: the options the tool shows (i < 0), or the choices entry i
+// accepts, which the tool shows; one per line.
 std::string ChoicesText(const RcInfo& info, int i);
-// --json: the model, its files and every option it shows.
+// --json: the model, its files and every option the tool shows.
 std::string JsonText(const RcInfo& info, std::string_view rcPath, const StoredText& stored);
 // A dry run: "Key: old -> new" for every key whose written value differs
 // from its stored text; empty when none does.
@@ -49,8 +52,9 @@ std::string NormalisedOnlyText(std::string_view rcPath);
 
 // --report: one JSON document of what a change did (or, bDryRun, would
 // do): whether the file's bytes changed, each setting whose written text
-// differs from what the file said (null where it said nothing), and the
-// file's text before and after. Written to standard output in pieces, so
+// differs from what the file said (null where it said nothing), each
+// setting shown that the model would refuse, and the file's text before and
+// after. Written to standard output in pieces, so
 // that its memory does not grow with the file's text however much escaping
 // expands it; false (errno set) when it could not be written whole.
 bool WriteReport(const RcInfo& info, std::string_view rcPath, const StoredText& stored, std::string_view before,

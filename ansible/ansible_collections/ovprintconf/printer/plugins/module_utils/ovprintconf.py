@@ -305,6 +305,13 @@ def settings_of(document):
     return dict((o["key"], o["value"]) for o in document["options"])
 
 
+def not_permitted_of(document):
+    """Every key whose current value the model would refuse (a choice its
+    capability file does not permit, a number outside its range), with that
+    value: what C(--show) marks "(not permitted)"."""
+    return dict((o["key"], o["value"]) for o in document["options"] if o.get("value_permitted") is False)
+
+
 def settings_after(document, changes):
     """Every changed key with its value after a change: the report's text,
     a whole number for a setting the document says is a number, as the

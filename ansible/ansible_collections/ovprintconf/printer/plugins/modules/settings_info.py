@@ -63,6 +63,17 @@ settings:
   returned: success
   type: dict
   sample: {"Media": "Inkjet", "Brightness": 0}
+not_permitted:
+  description:
+    - Every setting key whose current value the model would refuse, with that
+      value, as the tool's C(--show) marks it C((not permitted)) and its
+      C(--json) says C(value_permitted) false of it; a choice the capability
+      file does not permit, or a number outside its range, that another
+      program wrote. Empty when the model would take every value.
+  returned: success
+  type: dict
+  sample: {"Brightness": 80}
+  version_added: "1.2.0"
 rc:
   description: The tool's exit status when it failed.
   returned: when the tool ran and failed
@@ -89,7 +100,8 @@ def main():
                            module.params["executable"]).document()
     except ov.ToolError as e:
         module.fail_json(msg=e.msg, **e.result())
-    module.exit_json(changed=False, document=document, settings=ov.settings_of(document))
+    module.exit_json(changed=False, document=document, settings=ov.settings_of(document),
+                     not_permitted=ov.not_permitted_of(document))
 
 
 if __name__ == "__main__":

@@ -155,6 +155,19 @@ def test_settings_info_returns_the_document(tmp_path, monkeypatch, capsys):
     assert result["changed"] is False
     assert result["document"]["settings_file"] == "/x/rc"
     assert result["settings"] == {"Media": "Plain", "ColorEnhance": "OFF"}
+    assert result["not_permitted"] == {}
+
+
+def test_settings_info_names_the_values_the_model_would_refuse(tmp_path, monkeypatch, capsys):
+    document = dict(DOCUMENT, options=[
+        dict(DOCUMENT["options"][0], value_permitted=False),
+        dict(DOCUMENT["options"][1], value_permitted=True),
+        {"option": "-brit", "key": "Brightness", "kind": "number", "value": 80, "min": -50, "max": 50,
+         "value_permitted": False}])
+    fake = Faked(tmp_path, monkeypatch, answers(document))
+    result = run_main(settings_info, {"model": "tk201", "executable": fake.tool}, capsys)
+    assert result["not_permitted"] == {"Media": "Plain", "Brightness": 80}
+    assert result["settings"]["Brightness"] == 80
 
 
 def test_a_model_ending_in_a_newline_is_refused(tmp_path, monkeypatch, capsys):

@@ -1,0 +1,30 @@
+// User and group names for the hints: the database's name, the number
+// where it has none.
+#include "tool/names.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(Names, AreTheDatabasesNamesOrTheNumber) {
+    // Every system names its id 0; the process's own ids are looked up too.
+    EXPECT_EQ(ov::UserName(0), "root");
+    EXPECT_EQ(ov::GroupName(0), "root");
+    const passwd* pMe = ::getpwuid(::geteuid());
+    EXPECT_EQ(ov::UserName(::geteuid()), pMe != nullptr ? pMe->pw_name : std::to_string(::geteuid()));
+    const group* pMine = ::getgrgid(::getegid());
+    EXPECT_EQ(ov::GroupName(::getegid()), pMine != nullptr ? pMine->gr_name : std::to_string(::getegid()));
+
+    // An id nobody has: its number.
+    uid_t unnamed = 3999999999U;
+    while (::getpwuid(unnamed) != nullptr || ::getgrgid(unnamed) != nullptr) --unnamed;
+    EXPECT_EQ(ov::UserName(unnamed), std::to_string(unnamed));
+    EXPECT_EQ(ov::GroupName(unnamed), std::to_string(unnamed));
+}
+
+}  // namespace
