@@ -372,6 +372,10 @@ run_case() {
   local status=0
   run_writer "$writer" "$root" "$d/bin" >/dev/null || status=$?
   echo "ended with status $status" >"$fuse/mark"
+  # Then another program syncs a file of its own, as on any busy system:
+  # that commits the journal with whatever the writer left in it.
+  echo other >"$root/other"
+  sync -d "$root/other"
   umount "$root"
   losetup -d "$recording_loop"
   recording_loop=''
