@@ -3,7 +3,7 @@
 #   make ansible-demo  the example playbook on this machine, against a fresh copy of it
 #   make test      build everything and run every test
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
-#   make dist      the release tarball build-dist/ovprintconf-VERSION.tar.gz, built and unit-tested on its own
+#   make dist      the release tarball build-dist/ovprintconf-VERSION.tar.gz, built and tested on its own
 #   make package   the Debian package with dpkg-buildpackage from that tarball, checked by lintian
 #   make check     tests under ASan+UBSan+LSan, no warning from g++ or clang, clang-tidy, cppcheck, clang-format, shellcheck
 #   make format    clang-format the sources in place
@@ -22,7 +22,7 @@ MODELS ?=
 # The project's own code: analysed, and held to the tidy and format rules.
 SOURCE_DIRS := src_header tool trace
 SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
-FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* \
+FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* tests/crash/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
 .PHONY: all configure build test demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
@@ -88,11 +88,19 @@ install:
 # A Standards-Version newer than the installed lintian knows (Debian 12's
 # knows 4.6.2) is no fault of the package: that one tag is let pass there.
 # Root builds in a chroot or on CI: lintian is told that it is meant.
-STANDARDS := $(shell sed -n 's/^Standards-Version: //p' debian/control)
+# Read when the gate runs: a release tarball has no debian/.
+STANDARDS = $(shell sed -n 's/^Standards-Version: //p' debian/control 2>/dev/null)
 LINTIAN_KNOWS = $(shell grep -qsF '"$(STANDARDS)' /usr/share/lintian/data/debian-policy/releases.json && echo yes)
+# A development version (the ~dev mark) is built UNRELEASED, which is all
+# that lintian's unreleased-changes says: that tag is let pass for it alone,
+# so that a release left UNRELEASED fails.
+DEV_CHANGES = $(shell grep -qsx 'Distribution: UNRELEASED' $(PACKAGE_DIR)/*.changes && \
+	grep -qs '^Version: .*~dev' $(PACKAGE_DIR)/*.changes && echo yes)
+LET_PASS = $(if $(LINTIAN_KNOWS),,newer-standards-version) $(if $(DEV_CHANGES),unreleased-changes)
+comma := ,
 dist:
-	@$(PREREQS) package
-	scripts/make_dist.sh . $(BUILD)-dist
+	@$(PREREQS) package test
+	JOBS=$(JOBS) scripts/make_dist.sh . $(BUILD)-dist
 
 PACKAGE_DIR ?= $(BUILD)-deb
 package:
@@ -101,11 +109,13 @@ package:
 	@$(MAKE) --no-print-directory package-lint PACKAGE_DIR=$(PACKAGE_DIR)
 
 # lintian on the .changes of a package build (the source package and the
-# binary one): make package's, or another's in PACKAGE_DIR.
+# binary one): make package's, or another's in PACKAGE_DIR. Every tag down to
+# info and pedantic is shown and fails; debian/source/lintian-overrides and
+# debian/string-piece.lintian-overrides say why each one let pass is.
 package-lint:
-	@echo "make package: lintian --pedantic on $(PACKAGE_DIR)" >&2
-	lintian --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
-		$(if $(LINTIAN_KNOWS),,--suppress-tags newer-standards-version) $(PACKAGE_DIR)/*.changes
+	@echo "make package: lintian -I --pedantic on $(PACKAGE_DIR)" >&2
+	lintian -I --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
+		$(if $(LET_PASS),--suppress-tags $(subst $(eval) ,$(comma),$(strip $(LET_PASS)))) $(PACKAGE_DIR)/*.changes
 
 check:
 	@$(PREREQS) test check
@@ -148,7 +158,7 @@ format-check:
 
 # Every shell script, the configured ones as they are installed: the root
 # script as sh, the maintainer scripts as sh, the completion as bash.
-SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh examples/*.sh) fuzz/run.sh
+SHELL_SCRIPTS := $(wildcard scripts/*.sh tests/*.sh tests/crash/*.sh bench/*.sh examples/*.sh) fuzz/run.sh
 shellcheck: build
 	shellcheck $(SHELL_SCRIPTS)
 	shellcheck -s sh $(BUILD)/update-ovprintconf-models debian/ovprintconf.postinst debian/ovprintconf.prerm debian/tests/lifecycle \

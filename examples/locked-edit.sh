@@ -43,12 +43,13 @@ while :; do
     exec 9<&-
 done
 
-# The command runs in the script's own process group, in the foreground
-# wherever the script is: it can read the terminal, and it stops and
+# The command runs in the script's own process group: where the script has
+# the terminal, so has the command (it can read it), and it stops and
 # continues with the script (Ctrl-Z, fg). What the script is sent it passes
-# on; a signal from the terminal reaches both, and the script ends only
-# once the command has, so it holds the lock until then. The command does
-# not inherit the lock's descriptor, so nothing it leaves running keeps it.
+# on; a signal from the terminal (Ctrl-C) reaches both, so the command may
+# see it twice. The script ends only once the command has, so it holds the
+# lock until then. The command does not inherit the lock's descriptor, so
+# nothing it leaves running keeps it.
 #
 # It is started with &, so that the traps run while it lives. A shell
 # without job control gives such a command /dev/null for its input and has

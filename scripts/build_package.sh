@@ -9,6 +9,8 @@
 # usage: build_package.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd) out=$2
+[[ -f $src/debian/changelog ]] ||
+  { echo "make package: $src has no debian/: the package is built from a clone of the repository" >&2; exit 1; }
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 upstream=${version%-*}
 tree="$out/ovprintconf-$upstream"

@@ -4,13 +4,15 @@
 # trixie) in a chroot, where root clones this repository's HEAD under /root,
 # which no other user can enter, as a newcomer working as root does, and
 # runs the README's blocks up to its man page and completion (make demo
-# among them) and then `make test`, installing what they need; with
-# --as-user, a user then does the same from a clone in their home. In the
+# among them) and then `make test`, installing what they need, and make demo
+# and make test again from the release tarball unpacked in an empty
+# directory; with --as-user, a user then does the same from a clone in their
+# home (the tarball is root's alone). In the
 # same chroot, the package is built with make package and its own tests
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
-# removes the model's commands); then the upgrade from the 1.0.0 package and
-# the downgrade back, and the tool is purged. With --reproducible, outside
+# removes the model's commands); then the upgrades from the 1.0.0 and 1.1.0
+# packages and the downgrades back, and the tool is purged. With --reproducible, outside
 # it, two package builds of HEAD from clones in two directories, one with a
 # driver under /opt/orvane and one without, must give the same bytes (the
 # host is the same for every release: once is enough). Run as root; needs
@@ -77,11 +79,24 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_
 tail -n 3 "$work/demo.log"
 echo "== make test"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-  bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
+  OVPRINTCONF_SYSTEM_TESTS=0 bash -c "cd $src && make test" >"$work/test.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/test.log" || tail -n 100 "$work/test.log"
   exit 1
 }
 grep -E 'tests passed|tests failed' "$work/test.log"
+# The release tarball of the same commit, unpacked in an empty directory,
+# passes make demo and make test on its own (its install test is make
+# install's; the package is built from the clone, below).
+echo "== make demo and make test from the release tarball, unpacked in an empty directory"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 OVPRINTCONF_SYSTEM_TESTS=0 \
+  bash -c "set -e; tarball=\$($src/scripts/make_dist.sh --no-check $src /root/dist); mkdir /root/unpacked
+    tar -C /root/unpacked -xzf \"\$tarball\"; rm -rf /root/dist; cd /root/unpacked/ovprintconf-*; make demo; make test" \
+  >"$work/tarball.log" 2>&1 || {
+  grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/tarball.log" || tail -n 100 "$work/tarball.log"
+  exit 1
+}
+grep -E 'tests passed|tests failed' "$work/tarball.log"
+rm -rf "$root/root/unpacked"
 
 # A user who works in their home: once root has installed the packages,
 # both commands work for them too (the tests that need root are skipped).
@@ -95,7 +110,7 @@ mkdir -p "$root/home/newcomer"
 git clone --quiet --no-hardlinks "$repo" "$root/home/newcomer/ovprintconf"
 chown -R "$user:$user" "$root/home/newcomer"
 chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
-  HOME=/home/newcomer LC_ALL=C.UTF-8 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
+  HOME=/home/newcomer LC_ALL=C.UTF-8 OVPRINTCONF_SYSTEM_TESTS=0 bash -c 'cd ~/ovprintconf && scripts/readme_first_hour.sh && make test' >"$work/user.log" 2>&1 || {
   grep -A 40 -e '\*\*\*Failed' -e '\*\*\*Timeout' "$work/user.log" || tail -n 100 "$work/user.log"
   exit 1
 }

@@ -33,18 +33,15 @@ autopkgtest "$changes" -- null >"$work/autopkgtest.log" 2>&1 ||
 grep -E '^lifecycle +PASS' "$work/autopkgtest.log" | tail -n 1 || fail "autopkgtest: lifecycle did not pass"
 dpkg -s ovprintconf >/dev/null 2>&1 || fail "autopkgtest left the package uninstalled"
 
-echo "-- upgrade from 1.0.0 and downgrade back, settings and model commands kept"
-# The last commit that called itself 1.0.0, built as it was then.
-old_commit=$(git -C "$src" rev-list HEAD | while read -r c; do
-  if git -C "$src" show "$c:debian/changelog" | head -n 1 | grep -q '^ovprintconf (1\.0\.0)'; then echo "$c"; break; fi
-done)
-[[ -n $old_commit ]] || fail "no commit of 1.0.0 in the history"
-mkdir -p "$work/old"
-git -C "$src" archive "$old_commit" | tar -x -C "$work/old"
-(cd "$work/old" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$work/old.log" 2>&1) ||
-  { tail -n 40 "$work/old.log"; fail "building 1.0.0"; }
-old_deb=$(ls "$work"/ovprintconf_1.0.0_*.deb)
+echo "-- upgrade from each earlier release and downgrade back, settings and model commands kept"
+# Each release built as it was released, named by its commit: 1.0.0 by the
+# commit that made its package; 1.1.0 by the commit that released it (the
+# fix after it, b039a47, still called itself 1.1.0 but changed an exit
+# status: it is the first commit of what came next, not the release).
+releases=(1.0.0:8020974ed33b407adf4149d423843d8970c1ce60 1.1.0:80347f089212c9722295c7ee8d39eff0f89953a8)
 new_deb=$(ls "$packages"/ovprintconf_*.deb)
+new_version=$(dpkg-deb -f "$new_deb" Version)
+new_version=${new_version%-*}
 stage="$work/driver"
 mkdir -p "$stage/DEBIAN" "$stage/opt/orvane/tk201/bin/inf"
 cp "$src"/examples/opt/orvane/tk201/bin/inf/ovtk201* "$stage/opt/orvane/tk201/bin/inf/"
@@ -61,18 +58,34 @@ expect_kept() {  # VERSION: the tool says it; the command, its settings and link
   cmp -s "$rc" "$work/settings" || fail "$1: the settings changed: $(cat "$rc")"
   [[ $(ovprintconf_tk201 --get Media 2>/dev/null || grep '^Media=' "$rc") == *Glossy ]] || fail "$1: Media"
 }
-dpkg --purge ovprintconf >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge before the upgrade"; }
-dpkg -i "$old_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "installing 1.0.0"; }
-dpkg -i "$work/driver.deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "installing the driver"; }
-ovprintconf_tk201 -md Glossy -brit 7 || fail "1.0.0: a change"
-cp "$rc" "$work/settings"
-dpkg -i "$new_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "upgrading to the new package"; }
-expect_kept "$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version | sed 's/-[^-]*$//')"
-dpkg -i "$old_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "downgrading to 1.0.0"; }
-expect_kept 1.0.0
-dpkg -i "$new_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "upgrading again"; }
-dpkg -r orvane-tk201-upgrade >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "removing the driver"; }
-echo "upgrade from 1.0.0 and back: the model command, its links and the settings kept"
+dpkg_do() {  # WHAT ARGS...: dpkg, its log shown when it fails
+  local what=$1
+  shift
+  dpkg "$@" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "$what"; }
+}
+for release in "${releases[@]}"; do
+  old_version=${release%%:*} commit=${release#*:}
+  old="$work/old-$old_version"
+  git -C "$src" cat-file -e "$commit^{commit}" 2>/dev/null || fail "$old_version: commit $commit is not in $src"
+  mkdir -p "$old/src"
+  git -C "$src" archive "$commit" | tar -x -C "$old/src"
+  (cd "$old/src" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b >"$old/build.log" 2>&1) ||
+    { tail -n 40 "$old/build.log"; fail "building $old_version"; }
+  old_deb=$(ls "$old"/ovprintconf_"$old_version"*_*.deb)
+  dpkg_do "purge before the upgrade from $old_version" --purge ovprintconf
+  dpkg_do "installing $old_version" -i "$old_deb"
+  dpkg_do "installing the driver" -i "$work/driver.deb"
+  ovprintconf_tk201 -md Glossy -brit 7 || fail "$old_version: a change"
+  cp "$rc" "$work/settings"
+  dpkg_do "upgrading from $old_version" -i "$new_deb"
+  expect_kept "$new_version"
+  dpkg_do "downgrading to $old_version" -i "$old_deb"
+  expect_kept "$old_version"
+  dpkg_do "upgrading from $old_version again" -i "$new_deb"
+  expect_kept "$new_version"
+  dpkg_do "removing the driver" -r orvane-tk201-upgrade
+  echo "upgrade from $old_version ($(git -C "$src" rev-parse --short "$commit")) and back: the model command, its links and the settings kept"
+done
 
 echo "-- the tool purged"
 dpkg -L ovprintconf | sort >"$work/files"

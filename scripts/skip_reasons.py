@@ -31,7 +31,7 @@ def main(argv):
         return 1
     skipped = [case for case in suite.iter("testcase") if case.find("skipped") is not None]
     if skipped:
-        print(f"{len(skipped)} tests skipped, and why:")
+        print(f"{len(skipped)} {'test' if len(skipped) == 1 else 'tests'} skipped, and why:")
         for case in skipped:
             out = case.find("system-out")
             print(f"  {case.get('name')}: {reason(out.text or '' if out is not None else '')}")

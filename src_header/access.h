@@ -35,10 +35,38 @@ bool WouldWidenAccess(const struct stat& old, std::string_view acl, const Creden
 // when it has none or it cannot be read.
 std::string AccessAclOf(const char* pszPath);
 
-// Whether a save of the file at pszPath (status st) by this process would
-// be refused for opening it to someone new: the owner it cannot give back
-// (it is not root), the old group where it is a member, else its own.
-bool SaveWouldWidenAccess(const char* pszPath, const struct stat& st);
+// The groups of the user uid by the user database: its primary group and
+// the groups that list it; none for a uid the database does not know.
+std::vector<gid_t> GroupsOfUser(uid_t uid);
+
+// Whether the owner of the file old describes, with access ACL acl, would
+// lose reading or writing that it has, were the file to belong to newUid
+// and newGid with the same permission bits and ACL; ownerGroups are the
+// owner's groups (GroupsOfUser). The old owner then takes the entry that
+// matches it like anyone else's: a named entry, the group entries of its
+// groups, or the others'. root, who reads and writes whatever the bits
+// say, loses nothing. An ACL that cannot be read as one counts as a loss.
+bool WouldTakeFromOwner(const struct stat& old, std::string_view acl, uid_t newUid, gid_t newGid,
+                        const std::vector<gid_t>& ownerGroups);
+
+// Why a file may not pass to a new owner and group.
+enum class AccessRefusal {
+    kNone,
+    kWidens,          // someone could read or write it who cannot now
+    kTakesFromOwner,  // its owner would lose reading or writing it has
+};
+
+// The refusal, if any, for giving the file old (ACL acl) to newOwner (the
+// writer, with its groups) and newGid. Nothing else can lose: the ACL's
+// named entries and its mask stay as they are, and a group that changes
+// has no more than the others' entries and the named groups' give, or
+// the new group would gain (kWidens).
+AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, const Credentials& newOwner, gid_t newGid);
+
+// The refusal, if any, for a save of the file at pszPath (status st) by
+// this process: the owner it cannot give back (it is not root), the old
+// group where it is a member, else its own.
+AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st);
 
 }  // namespace ov
 

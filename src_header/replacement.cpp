@@ -368,7 +368,7 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
 
 bool FileReplacement::TakeOwnership(const struct stat& old) {
     // The replaced file's owner must still be able to change it after root
-    // did, and nobody may gain access by a save. Like sed -i, give the new
+    // did, and nobody may gain or lose access by a save. Like sed -i, give the new
     // file the old one's owner and group where allowed; a member of the old
     // group keeps at least the group.
     struct stat mine {};
@@ -378,11 +378,12 @@ bool FileReplacement::TakeOwnership(const struct stat& old) {
     if (old.st_gid != mine.st_gid && ::fchown(m_fd.Get(), static_cast<uid_t>(-1), old.st_gid) == 0) {
         mine.st_gid = old.st_gid;
     }
-    // Whoever the file now belongs to must gain nothing by it.
+    // Whoever the file now belongs to must gain nothing by it, and its
+    // owner must lose nothing.
     Credentials me = OwnCredentials();
     me.uid = mine.st_uid;
-    if (!WouldWidenAccess(old, AccessAclOf(m_path.c_str()), me, mine.st_gid)) return true;
-    m_bWidens = true;
+    m_refusal = AccessRefusalFor(old, AccessAclOf(m_path.c_str()), me, mine.st_gid);
+    if (m_refusal == AccessRefusal::kNone) return true;
     errno = EPERM;
     return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/access.h"
 #include "src_header/fdutil.h"
 
 namespace ov {
@@ -31,9 +32,13 @@ namespace ov {
 // more open than before. Where the process may not give the old owner (or
 // group), a member of the old group still keeps the group; where the owner
 // or group that stays would let a user or group read or write the file who
-// could not before, the replacement fails (WidensAccess()) and changes
-// nothing. A path with no file gets the caller's mode. It is synced,
-// renamed over the path, and the directory is synced.
+// could not before, or would take from the old owner reading or writing it
+// had (the old owner then has the entry of the ACL or the bits that
+// matches it, as anyone else; root loses nothing), the replacement fails
+// (Refusal()) and changes nothing. The ACL's named entries and mask are
+// copied, so those they name keep what they had. A file every user may
+// read and write (the driver's 0666) stays so whoever saves it. A path with no file gets the caller's mode. It is
+// synced, renamed over the path, and the directory is synced.
 //
 // - At every instant the path names a complete file: the old one until the
 //   rename, the new one after it. This holds whether or not replacements of
@@ -109,9 +114,10 @@ public:
     // permission bits (nNewFileMode when the path names no file), syncs and
     // closes it.
     bool Write(std::string_view data, unsigned nNewFileMode);
-    // Whether Write() failed because the owner and group the new file can
-    // have would open it to someone new (errno EPERM).
-    bool WidensAccess() const noexcept { return m_bWidens; }
+    // Why Write() failed, where it was the owner and group the new file
+    // can have (errno EPERM): they would open it to someone new, or take
+    // from its owner what it may do now.
+    AccessRefusal Refusal() const noexcept { return m_refusal; }
     // Renames the scratch file over the path, then syncs the directory.
     enum class Outcome { kDone, kFailed, kReplaced };
     Outcome Commit();
@@ -124,8 +130,8 @@ private:
     // Removes a scratch file that failed before it was handed out; false.
     bool Abandon() noexcept;
     // Gives the scratch file the owner and group of old, or what of them
-    // the process may give; false (m_bWidens, errno EPERM) when what it
-    // can give would open the file to someone new.
+    // the process may give; false (m_refusal, errno EPERM) when what it
+    // can give would open the file to someone new or take from its owner.
     bool TakeOwnership(const struct stat& old);
     // Rollback() in the destructor releases m_lock only after it has
     // removed the scratch file, so that no other replacement can take the
@@ -134,7 +140,7 @@ private:
     std::string m_scratch;
     FileSnapshot m_replaced;
     bool m_bKnowsReplaced = false;
-    bool m_bWidens = false;
+    AccessRefusal m_refusal = AccessRefusal::kNone;
     UniqueFd m_fd;    // the scratch file, for writing
     UniqueFd m_lock;  // a second descriptor holding the flock until the end
     State m_state = State::kNew;

@@ -100,4 +100,67 @@ TEST(WouldWidenAccess, TheOwnerKeepingItsFileWidensNothing) {
     EXPECT_TRUE(ov::WouldWidenAccess(old, "", {kNobody, {kNogroup}}, kLp));
 }
 
+TEST(WouldTakeFromOwner, ComparesWhatTheOldOwnerMayDoBeforeAndAfter) {
+    constexpr uid_t kDaemon = 1;
+    constexpr gid_t kDaemonGroup = 1;
+    // 0644 with user nobody allowed to write through the ACL.
+    const std::string nobodyWrites =
+        AclBytes({{0x01, 6, 0}, {0x02, 6, kNobody}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
+    // The same, with an entry of its own for the owner.
+    const std::string ownerNamed =
+        AclBytes({{0x01, 6, 0}, {0x02, 6, kDaemon}, {0x02, 6, kNobody}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
+    struct OwnerCase {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        std::string acl;
+        std::vector<gid_t> ownerGroups;
+        gid_t newGroup;  // the file's group afterwards; it was lp
+        bool bTakes;
+    };
+    const OwnerCase cases[] = {
+        // The owner is in no group of the file: it falls to the others' 0.
+        {"owner outside the group", 0660, kDaemon, "", {kDaemonGroup}, kLp, true},
+        // A member of the group the file keeps has the group's rw.
+        {"owner in the group", 0660, kDaemon, "", {kDaemonGroup, kLp}, kLp, false},
+        // Every user may read and write: nothing to lose.
+        {"open to all", 0666, kDaemon, "", {kDaemonGroup}, kNogroup, false},
+        // It loses writing, and keeps reading through the others' entry.
+        {"writer named in the ACL", 0664, kDaemon, nobodyWrites, {kDaemonGroup}, kNogroup, true},
+        {"the owner named too", 0664, kDaemon, ownerNamed, {kDaemonGroup}, kNogroup, false},
+        // root reads and writes whatever the bits say.
+        {"root's file", 0600, kRoot, "", {kRoot}, kNogroup, false},
+        // A file its owner may not write: it can lose only reading, and
+        // keeps it as one of the others.
+        {"read-only for all", 0444, kDaemon, "", {kDaemonGroup}, kNogroup, false},
+        {"bytes that are no ACL", 0666, kDaemon, std::string("\x01\x00", 2), {kDaemonGroup}, kNogroup, true},
+    };
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat old {};
+        old.st_mode = S_IFREG | c.mode;
+        old.st_uid = c.owner;
+        old.st_gid = kLp;
+        EXPECT_EQ(ov::WouldTakeFromOwner(old, c.acl, kNobody, c.newGroup, c.ownerGroups), c.bTakes);
+        // The owner keeping its file takes nothing from it.
+        EXPECT_FALSE(ov::WouldTakeFromOwner(old, c.acl, c.owner, c.newGroup, c.ownerGroups));
+    }
+}
+
+TEST(AccessRefusalFor, TellsWideningFromTakingFromTheOwner) {
+    // The owner: a user no database knows, so in no group at all.
+    constexpr uid_t kNoSuchUser = 4000000000U;
+    struct stat old {};
+    old.st_mode = S_IFREG | 0660;
+    old.st_uid = kNoSuchUser;
+    old.st_gid = kLp;
+    // nobody in lp keeps the group and gains nothing; the owner, one of
+    // the others now, loses its rw.
+    EXPECT_EQ(ov::AccessRefusalFor(old, "", {kNobody, {kNogroup, kLp}}, kLp), ov::AccessRefusal::kTakesFromOwner);
+    // Widening is told first: nogroup would read and write what lp did.
+    EXPECT_EQ(ov::AccessRefusalFor(old, "", {kNobody, {kNogroup}}, kNogroup), ov::AccessRefusal::kWidens);
+    old.st_mode = S_IFREG | 0666;
+    EXPECT_EQ(ov::AccessRefusalFor(old, "", {kNobody, {kNogroup}}, kNogroup), ov::AccessRefusal::kNone);
+}
+
 }  // namespace

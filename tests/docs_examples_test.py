@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Runs the console examples of the docs and compares what they print.
 
-A ```console block whose first line starts with "$ " is an example: each
-"$ " line is a command, the lines after it up to the next command are what
-it prints (standard output and standard error together, as a pipe gets
-them: no hints). The blocks of one page run in order, in one shell per
+A ```console block whose first line starts with "$ " and whose commands run
+the tool (ovprintconf_<model>) is an example: each "$ " line is a command,
+the lines after it up to the next command are what it prints (standard
+output and standard error together, as a pipe gets them: no hints). The blocks of one page run in order, in one shell per
 block, on one fresh copy of the sample driver tree installed as the driver
 installs it (directories 0755, capability files 0644, settings files 0666),
 with a command ovprintconf_<model> for every sample model on the PATH.
 Pages show the installed driver root /opt/orvane: it stands for the scratch
-root in commands and in output. Blocks in ```sh, or console blocks with a
-"# " prompt (root's setup of a machine), are not run here.
+root in commands and in output. Blocks in ```sh, console blocks with a
+"# " prompt (root's setup of a machine) and console blocks that do not run
+the tool (make, git) are not run here.
 
 usage: docs_examples_test.py TOOL ROOT SAMPLE PAGE_OR_DIR...
   TOOL    the tool, built with ROOT as its driver root
@@ -42,7 +43,8 @@ def console_blocks(path):
             while i < len(lines) and lines[i].strip() != "```":
                 body.append(lines[i])
                 i += 1
-            if body and body[0].startswith("$ "):
+            commands = [line for line in body if line.startswith("$ ")]
+            if body and body[0].startswith("$ ") and any("ovprintconf_" in line for line in commands):
                 yield start + 1, body
         i += 1
 

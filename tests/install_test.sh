@@ -128,7 +128,13 @@ else
 fi
 
 # The Debian package: no model command inside, the C library and the C++
-# runtime linked dynamically, lintian-clean.
+# runtime linked dynamically, lintian-clean. It is built from a clone: a
+# release tarball has neither the history make dist packs from nor debian/.
+if [[ ! -d $src/debian || ! -e $src/.git ]]; then
+    echo "skipped: the Debian package ($src is no clone with debian/, as an unpacked release tarball is not)"
+    echo "install: ok"
+    exit 0
+fi
 deb=$("$src/scripts/build_package.sh" "$src" "$work/deb" | tail -n 1)
 # A Debian revision on the upstream version; contrib, as the driver is not in Debian.
 [[ $(dpkg-deb -f "$deb" Package) == ovprintconf && $(dpkg-deb -f "$deb" Version) == "$version"-* &&
@@ -138,7 +144,8 @@ deb=$("$src/scripts/build_package.sh" "$src" "$work/deb" | tail -n 1)
 dpkg-deb -c "$deb" >"$work/contents"
 for f in ./usr/bin/ovprintconf ./usr/sbin/update-ovprintconf-models ./usr/share/man/man1/ovprintconf.1.gz \
     ./usr/share/man/man8/update-ovprintconf-models.8.gz ./usr/share/bash-completion/completions/ovprintconf \
-    ./usr/share/doc/ovprintconf/copyright ./usr/share/doc/ovprintconf/README.Debian; do
+    ./usr/share/doc/ovprintconf/copyright ./usr/share/doc/ovprintconf/README.Debian \
+    ./usr/share/doc/ovprintconf/changelog.gz; do
     grep -q " $f\( \|$\)" "$work/contents" || fail "package lacks $f"
 done
 ! grep -q "ovprintconf_" "$work/contents" || fail "the package holds model commands"
@@ -147,7 +154,12 @@ needed=$(readelf -d "$work/unpacked/usr/bin/ovprintconf" | sed -n 's/.*NEEDED.*\
 [[ " $needed" == *" libc.so.6 "* && " $needed" == *" libstdc++.so.6 "* ]] ||
     fail "the packaged binary needs: $needed"
 grep -q "/usr/share/common-licenses/Apache-2.0" "$work/unpacked/usr/share/doc/ovprintconf/copyright" || fail "copyright"
+# The upstream changelog is NEWS.md as it is.
+zcat "$work/unpacked/usr/share/doc/ovprintconf/changelog.gz" | cmp -s - "$src/NEWS.md" ||
+    fail "the package's upstream changelog is not NEWS.md"
+# make package's own gate, on the source and the binary package.
 if command -v lintian >/dev/null; then
-    lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || { cat "$work/lintian"; fail "lintian"; }
+    make --no-print-directory -C "$src" package-lint PACKAGE_DIR="$work/deb" >"$work/lintian" 2>&1 ||
+        { cat "$work/lintian"; fail "lintian"; }
 fi
 echo "install and package: ok"

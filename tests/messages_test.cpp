@@ -232,6 +232,12 @@ const std::vector<Row>& Rows() {
          2,
          "Error: invalid option !!\n",
          {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
+        // One mistake, one text, wherever the word stands.
+        {"ModeWordAsAName",
+         {"--get", "--show"},
+         2,
+         "Error: --show :invalid option !!\n",
+         {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
         {"ModeWordNotFirstWithAValue",
          {"-md", "Plain", "--json", "x"},
          2,
@@ -259,6 +265,19 @@ const std::vector<Row>& Rows() {
           "to start one from the defaults: printf '%s\\n' '[{model}]' > {dir}/none && ovprintconf_{model} --reset "
           "-rcfile "
           "{dir}/none"}},
+        {"ResetFileMissing",
+         {"--reset", "-rcfile", "{dir}/none"},
+         1,
+         "Error: {dir}/none :cannot open file !!\n",
+         {"No such file or directory",
+          "to start one from the defaults: printf '%s\\n' '[{model}]' > {dir}/none && ovprintconf_{model} --reset "
+          "-rcfile {dir}/none"}},
+        // No directory to start one in: the reason alone.
+        {"FileAndDirectoryMissing",
+         {"--show", "-rcfile", "{dir}/no/rc"},
+         1,
+         "Error: {dir}/no/rc :cannot open file !!\n",
+         {"No such file or directory"}},
         // The reason of the open that failed, not of a second look.
         {"CapabilityFileIsADirectory",
          {"-md", "Plain"},

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -511,6 +514,105 @@ TEST_F(Saves, ASaveByAnotherUserNeverOpensTheFileToSomeoneNew) {
         const RunResult owner = model.Run({"-md", "Inkjet", "-rcfile", rc});
         EXPECT_EQ(owner.status, 0) << owner.err;
         EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+        EXPECT_EQ(AclOf(rc), acl);
+    }
+}
+
+TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // The owner: daemon, a member of no group of the file but its own.
+    const passwd* pDaemon = ::getpwnam("daemon");
+    const group* pLp = ::getgrgid(7);
+    if (pDaemon == nullptr || pLp == nullptr) GTEST_SKIP() << "needs the user daemon and the group 7 (lp)";
+    const uid_t daemon = pDaemon->pw_uid;
+    const gid_t daemonGroup = pDaemon->pw_gid;
+    const std::string lp = pLp->gr_name;
+    gid_t daemonsGroups[64];
+    int nGroups = 64;
+    if (::getgrouplist("daemon", daemonGroup, daemonsGroups, &nGroups) < 0 ||
+        std::find(daemonsGroups, daemonsGroups + nGroups, gid_t{7}) != daemonsGroups + nGroups) {
+        GTEST_SKIP() << "daemon is a member of lp here";
+    }
+    const std::string dir = model.Scratch() / "open";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    if (ovtest::Run("setfacl", {"-m", "u:nobody:rwx", dir}).status != 0)
+        GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+    const std::string rc = dir + "/rc";
+    const auto becomeNobodyIn = [](gid_t gid) {
+        return [gid] {
+            if (::setgroups(1, &gid) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(99);
+        };
+    };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        const char* acl;  // for setfacl -m, or null
+        std::function<void()> become;
+        bool bSaved;
+        gid_t groupAfter;
+    };
+    const Case cases[] = {
+        // daemon:lp 0660 saved by nobody, a member of lp: as nobody's file,
+        // daemon would be one of the others, who may do nothing.
+        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7},
+        // daemon:daemon 0644 that nobody may write through the ACL: daemon
+        // would keep only the others' reading.
+        {"writer through the ACL", 0644, daemonGroup, "u:nobody:rw", ovtest::BecomeNobody, false, daemonGroup},
+        // Every user may read and write, before and after.
+        {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534},
+        // The group stays daemon's, whose rw the owner keeps as a member.
+        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(rc.c_str());  // a new file each time, without the last one's ACL
+        WriteFile(rc, DefaultRc(model.Name()));
+        ASSERT_EQ(::chown(rc.c_str(), daemon, c.group), 0);
+        ASSERT_EQ(::chmod(rc.c_str(), c.mode), 0);
+        if (c.acl != nullptr) {
+            ASSERT_EQ(ovtest::Run("setfacl", {"-m", c.acl, rc}).status, 0);
+        }
+        const std::string acl = AclOf(rc);
+        const mode_t mode = ovtest::ModeOf(rc);
+        const ino_t inode = ovtest::InodeOf(rc);
+        const std::string owners = "user daemon and group " + (c.group == 7 ? lp : ::getgrgid(c.group)->gr_name);
+
+        // The dry run says what the real run then does.
+        const RunResult dry =
+            model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", rc}, {.inChild = c.become});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = c.become});
+        struct stat st {};
+        ASSERT_EQ(::stat(rc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_gid, c.groupAfter);
+        EXPECT_EQ(ovtest::ListDir(dir), std::vector<std::string>{"rc"});
+        if (c.bSaved) {
+            EXPECT_EQ(dry.err, "");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+            continue;
+        }
+        EXPECT_EQ(dry.err, "hint: the real run would be refused (status 1): " + rc + " belongs to " + owners +
+                               ", which a save by you could not keep without daemon losing reading or writing it\n");
+        // Refused: the file as it was, and who can make the change.
+        EXPECT_EQ(r.status, ERR_OPEN_FILE);
+        EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc + " belongs to " + owners +
+                             "; saved by user nobody, it would become that user's, and daemon could no longer read "
+                             "or write it as now\nhint: run the change as user daemon or as root\n");
+        EXPECT_EQ(ovtest::InodeOf(rc), inode);
+        EXPECT_EQ(st.st_uid, daemon);
+        EXPECT_EQ(AclOf(rc), acl);
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+        // The next run, by root, makes the change and keeps the owner.
+        const RunResult next = model.Run({"-md", "Inkjet", "-rcfile", rc});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+        ASSERT_EQ(::stat(rc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, daemon);
         EXPECT_EQ(AclOf(rc), acl);
     }
 }

@@ -98,14 +98,22 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return d[a.size()][b.size()];
 }
 
+// The edits a word may be away from a name to be taken for a slip of it:
+// one for short words, a third of the word (dashes aside) for longer ones.
+// Options and values follow the same rule.
+std::size_t SlipsAllowed(std::string_view word) {
+    while (word.starts_with('-')) word.remove_prefix(1);
+    return std::max<std::size_t>(1, word.size() / 3);
+}
+
 // The option of info nearest to name, by its option or by its key with
-// dashes before it ("-Media", "-meda"), whatever the case: within an edit
-// for short names, a third of the name for longer ones. Null when none is.
+// dashes before it ("-Media", "-meda"), whatever the case, within the
+// edits SlipsAllowed gives. Null when none is.
 const RcParam* NearestOption(std::string_view name, const RcInfo& info) {
     const std::string lower = Lower(name);
     std::string_view bare = lower;
     while (bare.starts_with('-')) bare.remove_prefix(1);
-    const std::size_t nAllowed = std::max<std::size_t>(1, bare.size() / 3);
+    const std::size_t nAllowed = SlipsAllowed(name);
     const RcParam* pBest = nullptr;
     std::size_t nBest = nAllowed + 1;
     for (int i = 0; i < info.nParamCount; ++i) {
@@ -174,24 +182,15 @@ std::string Quoted(std::string_view value) {
     return Safe(out);
 }
 
-// Whether the distance rule of names takes a as a slip for b: whatever the
-// case, within one edit (a swap of neighbours counting as one) for short
-// words, a third of the word for longer ones.
-bool IsSlipFor(std::string_view a, std::string_view b) {
-    std::string_view bare = a;
-    while (bare.starts_with('-')) bare.remove_prefix(1);
-    return EditDistance(Lower(a), Lower(b)) <= std::max<std::size_t>(1, bare.size() / 3);
-}
-
-// The permitted choice of param, shown by the model, that value was meant
-// to be, and how it was told apart: its value name in another case or
-// mistyped, its listing name, or either with blanks around it. Null when
-// no choice is near.
+// A permitted choice a value was meant to be.
 struct MeantChoice {
-    const char* pszValue = nullptr;
-    bool bListingName = false;  // value was the choice's name in the listing
+    const char* pszValue = nullptr;  // null when no choice is near
+    bool bListingName = false;       // the value was the choice's name in the listing
 };
 
+// The permitted choice of entry i that value was meant to be: its listing
+// name, its value name or listing name in another case, or a slip of its
+// value name.
 MeantChoice NearestChoice(const RcInfo& info, int i, std::string_view value) {
     const RcParam& param = info.pParams[i];
     const auto offered = [&](int j) { return ShowsChoice(info, i, j) && param.nEnable[j] == 1; };
@@ -207,10 +206,11 @@ MeantChoice NearestChoice(const RcInfo& info, int i, std::string_view value) {
         if (offered(j) && param.ppszDisplay != nullptr && EqualsIgnoringCase(value, param.ppszDisplay[j]))
             return {param.ppszValue[j], true};
     }
+    // A slip, by the rule of options (a swap of neighbours is one edit).
     const char* pszBest = nullptr;
-    std::size_t nBest = SIZE_MAX;
+    std::size_t nBest = SlipsAllowed(value) + 1;
     for (int j = 0; j < param.nCount; ++j) {
-        if (!offered(j) || !IsSlipFor(value, param.ppszValue[j])) continue;
+        if (!offered(j)) continue;
         const std::size_t n = EditDistance(Lower(value), Lower(param.ppszValue[j]));
         if (n < nBest) {
             nBest = n;
@@ -324,7 +324,8 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
                 std::string_view program) {
     if (HintFlagOutOfPlace(word, place == Place::kLoneWord ? Place::kPair : place, pCmd, program)) return;
     const std::string_view mode = ModeWordLike(word);
-    const bool bOption = word == kRcFileOption || FindParamByName(word, &info) >= 0;
+    // A lone word that is an option lacks only its value.
+    const bool bLoneOption = place == Place::kLoneWord && (word == kRcFileOption || FindParamByName(word, &info) >= 0);
     if (IsHelpLike(word)) {
         Say("did you mean --help?");
     } else if (IsChangeWord(word)) {
@@ -333,9 +334,7 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
         Say("did you mean " + std::string(mode) + "? (a mode word comes first)");
     } else if (IsModeWord(word)) {
         HintMisplacedModeWord(word, UsagePrefix(program));
-    } else if (place == Place::kLoneWord && bOption) {
-        Say(Safe(word) + " has no value: options and values come in pairs");
-    } else if (const RcParam* pNear = NearestOption(word, info)) {
+    } else if (const RcParam* pNear = bLoneOption ? nullptr : NearestOption(word, info)) {
         Say("did you mean " + std::string(pNear->pszOption) + "?");
     } else if (HintMisshapenWord(word, info, pCmd, program)) {
         return;
@@ -578,6 +577,9 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     case Step::kAccess:
         HintWouldWidenAccess(rcPath, old);
         return;
+    case Step::kOwnerAccess:
+        HintWouldTakeFromOwner(rcPath, old);
+        return;
     case Step::kScratch:
         HintDirectoryNotWritable(failure.nErrno, dir);
         return;
@@ -633,6 +635,16 @@ void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
                                             : "run the change as user " + Safe(UserName(old.st_uid)) + " or as root");
 }
 
+void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
+    if (!HintsWanted()) return;
+    // Only a save by someone else takes from the owner: the owner is the
+    // one to ask.
+    const std::string owner = Safe(UserName(old.st_uid));
+    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
+        ", it would become that user's, and " + owner + " could no longer read or write it as now");
+    Say("run the change as user " + owner + " or as root");
+}
+
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
     // The save writes its new file beside the old one and renames it.
@@ -654,9 +666,18 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
         Say(refused + StickyText(rcPath, dir, dirStatus, st));
         return;
     }
-    if (!SaveWouldWidenAccess(rcPath.c_str(), st)) return;
-    Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-        ", which a save by you could not keep without opening it to someone new");
+    switch (SaveAccessRefusal(rcPath.c_str(), st)) {
+    case AccessRefusal::kWidens:
+        Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
+            ", which a save by you could not keep without opening it to someone new");
+        return;
+    case AccessRefusal::kTakesFromOwner:
+        Say(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) + ", which a save by you could not keep without " +
+            Safe(UserName(st.st_uid)) + " losing reading or writing it");
+        return;
+    case AccessRefusal::kNone:
+        return;
+    }
 }
 
 void HintReportLost() {

@@ -55,6 +55,9 @@ void HintBusy(const std::string& rcPath);
 // A save refused because the file could not keep its owner and group
 // (old) without someone new gaining access.
 void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old);
+// A save refused because the new file would take from its owner reading
+// or writing it has: whose it is, and who can make the change.
+void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old);
 // After a dry run that succeeded: that the real run would be refused, and
 // why, where this user could not make the change.
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);

@@ -102,7 +102,8 @@ def test_a_change_returns_what_the_tool_reported(tmp_path, monkeypatch, capsys):
 
 
 @pytest.mark.parametrize("version, has", [(None, "one that names no version (older than 1.1.0)"),
-                                          ("1.0.0", "1.0.0"), ("banana", "one that names no version")])
+                                          ("1.0.0", "1.0.0"), ("1.1.0~dev", "1.1.0~dev"),
+                                          ("banana", "one that names no version")])
 def test_an_older_tool_is_refused_before_anything_runs(tmp_path, monkeypatch, capsys, version, has):
     document = dict(DOCUMENT)
     document.pop("version")

@@ -1,0 +1,472 @@
+#!/usr/bin/env bash
+# The power-cut crash test. For each file system and each writer: a small
+# sparse image is made and given a settings file; a loop device is attached
+# (buffered, losetup --direct-io=off) to that image as served by the
+# recorder, a FUSE file system that logs every write and flush the loop
+# device sends; the writer changes the settings file on it; the replayer
+# then rebuilds the image at every crash point of the log, and each such
+# image is mounted read-write (its journal replays), its settings file
+# classified (old whole, new whole, missing, empty, other) and the file
+# system's checker run read-only. Writers that must hold leave only old or
+# new, and new in every state after they ended with status 0; the broken
+# ones (a rewrite in place, the tool without its file or its directory
+# sync) must be caught.
+#
+# Everything runs in a mount and PID namespace of its own: however the run
+# ends, even killed, its mounts and its recorder go with it; the loop
+# devices of a killed run are detached by the next run.
+#
+# usage: crash_test.sh --tools DIR --recorder PATH --root DIR --work DIR
+#                      [--fs "ext4 xfs btrfs"] [--writers "..."] [--table FILE] [--compare]
+# --compare: the side-by-side of other writers (bench/crash_compare.sh); it
+# reports and asserts nothing.
+set -euo pipefail
+
+tools='' recorder='' root='' work='' inside=0 compare=0 table='' kill_check=1
+filesystems='ext4 xfs btrfs'
+writers=''
+args=("$@")
+while (($#)); do
+  case $1 in
+    --tools) tools=$2; shift 2 ;;
+    --recorder) recorder=$2; shift 2 ;;
+    --root) root=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --fs) filesystems=$2; shift 2 ;;
+    --writers) writers=$2; shift 2 ;;
+    --table) table=$2; shift 2 ;;
+    --compare) compare=1; shift ;;
+    --no-kill-check) kill_check=0; shift ;;
+    --inside) inside=1; shift ;;
+    *) echo "crash_test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[[ -n $tools && -n $root && -n $work ]] || { echo "crash_test.sh: --tools, --root and --work are needed" >&2; exit 2; }
+if [[ -z $writers ]]; then
+  if ((compare)); then
+    writers='ours sed-i git-config plain-rewrite'
+  else
+    writers='update reset start-over in-place no-file-sync no-directory-sync'
+  fi
+fi
+tools=$(realpath -m "$tools") root=$(realpath -m "$root") work=$(realpath -m "$work")
+[[ -z $recorder ]] || recorder=$(realpath -m "$recorder")
+# One seed for every run: the same crash states each time.
+seed=${OVPRINTCONF_CRASH_SEED:-1}
+model=tk101
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+fixture=$source_dir/examples/opt/orvane/$model/bin/inf
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# The recording's loop device is noted in the work tree before it is
+# attached: a killed run cannot detach it. Its backing file is the
+# recorder's image, wherever its mount was; the next run detaches what a
+# run noted, if it is still that.
+noted_loops() { [[ ! -s $work/loops ]] || cat "$work/loops"; }
+is_ours() {
+  local back
+  back=$(losetup -l -n -O BACK-FILE "$1" 2>/dev/null) || return 1
+  back=${back%"${back##*[![:space:]]}"}
+  [[ $back == */fuse/image || $back == /image ]]
+}
+sweep_loops() {
+  local dev
+  while read -r dev; do
+    is_ours "$dev" || continue
+    echo "detaching $dev, left by an earlier run"
+    losetup -d "$dev" || true
+  done < <(noted_loops)
+  rm -f "$work/loops"
+}
+
+if ((!inside)); then
+  [[ ${OVPRINTCONF_SYSTEM_TESTS:-1} != 0 ]] || skip "OVPRINTCONF_SYSTEM_TESTS=0: the system tests run once, elsewhere"
+  ((EUID == 0)) || skip "needs root (loop devices, mounts, FUSE)"
+  [[ -n $recorder && -x $recorder ]] || skip "the recorder was not built (libfuse3-dev and pkgconf missing at configure time)"
+  [[ -c /dev/fuse ]] || skip "no /dev/fuse"
+  [[ -e /dev/loop-control ]] || skip "no /dev/loop-control"
+  for cmd in losetup unshare nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
+    command -v "$cmd" >/dev/null || skip "$cmd is missing (scripts/prereqs.sh test installs it)"
+  done
+  for spec in fuse $filesystems; do
+    fs=${spec%%:*}
+    grep -qw "$fs" /proc/filesystems || modprobe "$fs" 2>/dev/null || true
+    grep -qw "$fs" /proc/filesystems || skip "the kernel has no $fs"
+  done
+  # A new namespace must be possible (not in every container).
+  unshare --mount --pid --fork --mount-proc true 2>/dev/null || skip "cannot make a mount and PID namespace here"
+  mkdir -p "$work"
+  sweep_loops
+  ((compare == 0)) || kill_check=0
+  if ((kill_check)); then
+    # A run killed while it records must leave nothing that breaks the
+    # next run: its namespace takes its mounts and its recorder along, and
+    # the next run detaches its loop devices.
+    killed=$work/killed
+    rm -rf "$killed"
+    bash "$0" --tools "$tools" --recorder "$recorder" --root "$root" --work "$killed" --fs ext4 --writers update \
+      --no-kill-check >"$work/killed.log" 2>&1 &
+    pid=$!
+    tries=0
+    until [[ -e $killed/phase ]]; do
+      ((++tries < 6000)) || { cat "$work/killed.log"; echo "FAIL: the run to be killed never recorded"; exit 1; }
+      sleep 0.01
+    done
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    leaked=$(work=$killed noted_loops)
+    # What it left: no process (the kernel ends a namespace's processes
+    # when its first one dies, a moment later).
+    left_processes() {
+      local f
+      for f in /proc/[0-9]*/cmdline; do
+        [[ $(tr '\0' ' ' 2>/dev/null <"$f") != *"$killed"* ]] || echo "${f%/cmdline}"
+      done
+    }
+    tries=0
+    while [[ -n $(left_processes) ]]; do
+      ((++tries < 3000)) || { echo "FAIL: a killed run left processes: $(left_processes)"; exit 1; }
+      sleep 0.01
+    done
+    # The next ordinary run: it must work, and leave nothing attached.
+    if ! bash "$0" --tools "$tools" --recorder "$recorder" --root "$root" --work "$killed" --fs ext4 --writers update \
+      --no-kill-check >"$work/killed.log" 2>&1; then
+      cat "$work/killed.log"
+      echo "FAIL: the run after a killed one failed"
+      exit 1
+    fi
+    while read -r dev; do
+      [[ -n $dev ]] || continue
+      ! is_ours "$dev" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
+    done <<<"$leaked"
+    echo "a run killed while recording left nothing the next run tripped on:"
+    grep -e '^detaching' -e '^ext4 update' "$work/killed.log" || true
+    rm -rf "$killed" "$work/killed.log"
+  fi
+  # --kill-child: if this process is killed, so is the namespace's first
+  # process, and with it every process and mount of the namespace.
+  exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child bash "$0" --inside "${args[@]}"
+fi
+
+# From here on: inside the namespace.
+run_dir=$(mktemp -d "$work/run.XXXXXX")
+recorder_pid=''
+recording_loop=''
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  local m
+  # Innermost first: the file systems, then the recorder's mount.
+  while read -r m; do umount -l "$m" 2>/dev/null || true; done < <(findmnt -rn -o TARGET | grep -F -e "$run_dir" -e "$root" | sort -r)
+  [[ -z $recording_loop ]] || losetup -d "$recording_loop" 2>/dev/null || true
+  [[ -z $recorder_pid ]] || { kill -TERM "$recorder_pid" 2>/dev/null || true; wait "$recorder_pid" 2>/dev/null || true; }
+  sweep_loops
+  rm -rf "$run_dir"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Sparse images, as small as each file system allows.
+declare -A image_size=([ext4]=32M [xfs]=300M [btrfs]=128M)
+make_fs() {
+  case $1 in
+    ext4) mkfs.ext4 -q -F "$2" ;;
+    xfs) mkfs.xfs -q -f "$2" ;;
+    btrfs) mkfs.btrfs -q -f "$2" >/dev/null ;;
+  esac
+}
+# mount_options FS [EXTRA]
+mount_options() {
+  local options=defaults
+  # Copies of one image share its UUID.
+  [[ $1 != xfs ]] || options=nouuid
+  echo "$options${2:+,$2}"
+}
+check_fs() {
+  case $1 in
+    ext4) e2fsck -f -n "$2" ;;
+    xfs) xfs_repair -n -f "$2" ;;
+    btrfs) btrfs check --readonly "$2" ;;
+  esac
+}
+forget_btrfs() { [[ $1 != btrfs ]] || btrfs device scan --forget >/dev/null 2>&1 || true; }
+
+rc_rel=$model/bin/inf/ov${model}rc
+func_rel=$model/bin/inf/ov${model}func
+
+# What a writer starts from: the sample settings, with choices a reset
+# changes back.
+old_settings() {
+  case $1 in
+    reset) sed -e 's/^Media=Plain$/Media=Glossy/' -e 's/^Contrast=0$/Contrast=4/' "$fixture/ov${model}rc" ;;
+    *) cat "$fixture/ov${model}rc" ;;
+  esac
+}
+populate() {
+  mkdir -p "$1/$model/bin/inf"
+  cp "$fixture/ov${model}func" "$1/$func_rel"
+  old_settings "$2" >"$1/$rc_rel"
+  sync -f "$1/$rc_rel"
+}
+
+tool_for() {
+  case $1 in
+    no-file-sync) echo "$tools/ovprintconf_crash_no_file_sync" ;;
+    no-directory-sync) echo "$tools/ovprintconf_crash_no_directory_sync" ;;
+    *) echo "$tools/ovprintconf_crash" ;;
+  esac
+}
+
+# The same-size edit in place that makes a save start over.
+edit_in_place() {
+  local rc=$1 at
+  at=$(grep -bo '^Brightness=0$' "$rc" | cut -d: -f1)
+  printf 'Brightness=5' | dd of="$rc" bs=1 seek="$at" conv=notrunc status=none
+}
+
+# run_writer WRITER DRIVER_ROOT BIN_DIR: changes the settings file under
+# DRIVER_ROOT as WRITER does; its status is the writer's. The tool's builds
+# find DRIVER_ROOT compiled in; the others are given the path.
+run_writer() {
+  local writer=$1 bin=$3 rc=$2/$rc_rel
+  local prog=$bin/ovprintconf_$model
+  case $writer in
+    update | ours | no-file-sync | no-directory-sync) "$prog" -md Glossy ;;
+    reset) "$prog" --reset ;;
+    start-over)
+      # The save is held in its first fsync (its scratch file written)
+      # while the file it read is edited in place; let go, it finds the
+      # edit and starts over on it.
+      local status_file=$bin/status
+      rm -f "$status_file"
+      # shellcheck disable=SC2016 # the inner shell expands them
+      STATUS_FILE=$status_file strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=60000000:when=1 \
+        sh -c '"$0" "$@"; echo $? >"$STATUS_FILE"' "$prog" -cont 3 &
+      local tracer=$!
+      local tries=0
+      until compgen -G "$rc.ovprintconf-new.*" >/dev/null; do
+        ((++tries < 6000)) || { kill "$tracer"; echo "the save never wrote its scratch file" >&2; return 1; }
+        sleep 0.01
+      done
+      edit_in_place "$rc"
+      kill -KILL "$tracer"
+      wait "$tracer" 2>/dev/null || true
+      tries=0
+      until [[ -s $status_file ]]; do
+        ((++tries < 6000)) || { echo "the save never ended" >&2; return 1; }
+        sleep 0.01
+      done
+      return "$(cat "$status_file")"
+      ;;
+    in-place)
+      # The positive control: truncates and rewrites the file where it
+      # stands, with an fsync after each half.
+      python3 - "$rc" <<'EOF'
+import os, sys
+path = sys.argv[1]
+with open(path, "rb") as f:
+    text = f.read().replace(b"Media=Plain\n", b"Media=Glossy\n")
+fd = os.open(path, os.O_WRONLY | os.O_TRUNC)
+half = len(text) // 2
+os.write(fd, text[:half]); os.fsync(fd)
+os.write(fd, text[half:]); os.fsync(fd)
+os.close(fd)
+EOF
+      ;;
+    sed-i) sed -i 's/^Media=Plain$/Media=Glossy/' "$rc" ;;
+    git-config) git config --file "$rc" "$model.Media" Glossy ;;
+    plain-rewrite)
+      # What a script does: read, change, write back with a redirection.
+      local text
+      text=$(sed 's/^Media=Plain$/Media=Glossy/' "$rc")
+      printf '%s\n' "$text" >"$rc"
+      ;;
+  esac
+}
+
+# classify FILE OLD NEW [OLD2]: what a crash left at the settings path.
+classify() {
+  if [[ ! -e $1 ]]; then echo missing
+  elif [[ ! -s $1 ]]; then echo empty
+  elif cmp -s "$1" "$2" || { [[ -n ${4:-} ]] && cmp -s "$1" "$4"; }; then echo old
+  elif cmp -s "$1" "$3"; then echo new
+  else echo other
+  fi
+}
+
+results=$run_dir/results
+: >"$results"
+failures=0
+
+# run_case FS WRITER: records one save and checks every crash state.
+# FS may name mount options: ext4:noauto_da_alloc.
+run_case() {
+  local spec=$1 writer=$2
+  local fs=${spec%%:*} extra=''
+  [[ $spec != *:* ]] || extra=${spec#*:}
+  local name=${spec//[:,]/-}-$writer
+  local d=$run_dir/$name
+  mkdir -p "$d/store" "$d/fuse" "$d/mnt" "$d/bin" "$d/expect"
+  local img=$d/store/fs.img
+  truncate -s "${image_size[$fs]}" "$img"
+  make_fs "$fs" "$img"
+  ln -s "$(tool_for "$writer")" "$d/bin/ovprintconf_$model"
+
+  # What old and new are: the writer on a copy in memory.
+  mount -t tmpfs -o size=4M tmpfs "$root"
+  populate "$root" "$writer"
+  cp "$root/$rc_rel" "$d/expect/old"
+  if [[ $writer == start-over ]]; then
+    edit_in_place "$root/$rc_rel"
+    cp "$root/$rc_rel" "$d/expect/old-edited"
+    "$d/bin/ovprintconf_$model" -cont 3
+  else
+    run_writer "$writer" "$root" "$d/bin" >/dev/null
+  fi
+  cp "$root/$rc_rel" "$d/expect/new"
+  umount "$root"
+  cmp -s "$d/expect/old" "$d/expect/new" && { echo "$writer changes nothing" >&2; return 1; }
+
+  # The image before the recording: its settings file the old one.
+  mount -t "$fs" -o "loop,$(mount_options "$fs" "$extra")" "$img" "$root"
+  populate "$root" "$writer"
+  umount "$root"
+  forget_btrfs "$fs"
+  cp --sparse=always "$img" "$d/base.img"
+
+  # The recording: mount, the writer, a mark once it has ended, unmount.
+  # The recorder mounts in a mount namespace of its own, reached through
+  # /proc/PID/root: when a killed run's namespaces go, the file system on
+  # the loop device must never be unmounted (and so write) by the exit of
+  # the very process that answers those writes, or both would wait for
+  # good, and with them every process that asks a loop device its status.
+  unshare --mount --propagation private "$recorder" "$img" "$d/log" "$d/fuse" &
+  recorder_pid=$!
+  local fuse=/proc/$recorder_pid/root$d/fuse
+  local tries=0
+  until [[ -e $fuse/image ]]; do
+    ((++tries < 1000)) || { echo "the recorder did not start" >&2; return 1; }
+    sleep 0.01
+  done
+  local dev
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    dev=$(losetup -f)
+    echo "$dev" >>"$work/loops"
+    if losetup --direct-io=off "$dev" "$fuse/image" 2>/dev/null; then
+      recording_loop=$dev
+      break
+    fi
+  done
+  [[ -n $recording_loop ]] || { echo "no loop device could be attached" >&2; return 1; }
+  # Buffered: the loop device turns a flush into an fsync of the image.
+  [[ $(losetup -l -n -O DIO "$recording_loop" | tr -d ' ') == 0 ]] || { echo "the loop device does direct I/O" >&2; return 1; }
+  mount -t "$fs" -o "$(mount_options "$fs" "$extra")" "$recording_loop" "$root"
+  echo "recording $fs $writer" >"$work/phase"
+  local status=0
+  run_writer "$writer" "$root" "$d/bin" >/dev/null || status=$?
+  echo "ended with status $status" >"$fuse/mark"
+  # Then another program syncs a file of its own, as on any busy system:
+  # that commits the journal with whatever the writer left in it.
+  echo other >"$root/other"
+  sync -d "$root/other"
+  umount "$root"
+  losetup -d "$recording_loop"
+  recording_loop=''
+  forget_btrfs "$fs"
+  # The loop device lets go of the image when it has detached.
+  tries=0
+  while losetup -j "$fuse/image" | grep -q .; do
+    ((++tries < 1000)) || { echo "the loop device did not detach" >&2; return 1; }
+    sleep 0.01
+  done
+  # Unmounted, the recorder writes out its log and ends.
+  nsenter -t "$recorder_pid" -m fusermount3 -u "$d/fuse"
+  wait "$recorder_pid"
+  recorder_pid=''
+  local log_stats
+  : >"$work/$name.states"
+  log_stats=$("$tools/crash_replay" stats "$d/log")
+
+  # Every crash state.
+  local -A count=([old]=0 [new]=0 [missing]=0 [empty]=0 [other]=0)
+  local n=0 after=0 after_new=0 checker_complaints=0 id is_after what class
+  local first_bad=''
+  while IFS=$'\t' read -r id is_after what; do
+    "$tools/crash_replay" build "$d/log" "$seed" "$id" "$d/base.img" "$d/state.img"
+    if mount -t "$fs" -o "loop,$(mount_options "$fs" "$extra")" "$d/state.img" "$d/mnt" 2>"$d/mount.err"; then
+      class=$(classify "$d/mnt/$rc_rel" "$d/expect/old" "$d/expect/new" "$([[ -e $d/expect/old-edited ]] && echo "$d/expect/old-edited")")
+      umount "$d/mnt"
+    else
+      class=other
+      what="$what (does not mount: $(head -c 200 "$d/mount.err"))"
+    fi
+    forget_btrfs "$fs"
+    if ! check_fs "$fs" "$d/state.img" >"$d/check.log" 2>&1; then
+      ((++checker_complaints))
+      [[ -n $first_bad ]] || first_bad="state $id ($what): the checker complains: $(grep -m1 -v '^$' "$d/check.log" || true)"
+    fi
+    ((++count[$class]))
+    printf '%s\t%s\t%s\t%s\n' "$id" "$is_after" "$class" "$what" >>"$work/$name.states"
+    ((++n))
+    if ((is_after)); then
+      ((++after))
+      [[ $class != new ]] || ((++after_new))
+      [[ $class == new || -n $first_bad ]] || first_bad="state $id ($what), after the writer ended: $class"
+    fi
+    [[ $class == old || $class == new || -n $first_bad ]] || first_bad="state $id ($what): $class"
+  done < <("$tools/crash_replay" list "$d/log" "$seed")
+
+  local holds=yes
+  [[ -z $first_bad && $status == 0 ]] || holds=no
+  printf '| %s | %s | %s | %d | %d | %d | %d | %d | %d | %d of %d | %d | %s |\n' "$spec" "$writer" "$status" "$n" \
+    "${count[old]}" "${count[new]}" "${count[missing]}" "${count[empty]}" "${count[other]}" "$after_new" "$after" \
+    "$checker_complaints" "$holds" >>"$results"
+  echo "$spec $writer: $log_stats; $n states; holds: $holds${first_bad:+; first: $first_bad}"
+  if ((compare)); then return 0; fi
+  case $writer in
+    in-place | no-file-sync | no-directory-sync) [[ $holds == no ]] && echo "$spec $writer: caught, as it must be" ;;
+    *) [[ $holds == yes ]] || { echo "FAIL: $spec $writer: $first_bad (status $status)"; ((++failures)); } ;;
+  esac
+  rm -rf "$d"
+}
+
+for fs in $filesystems; do
+  for writer in $writers; do
+    run_case "$fs" "$writer"
+  done
+done
+rm -f "$work/phase"
+
+header='| file system | writer | status | crash states | old, whole | new, whole | missing | empty | other | after status 0: new | checker complaints | holds |'
+rule='|---|---|---|---|---|---|---|---|---|---|---|---|'
+echo
+echo "Crash states of one save (seed $seed):"
+echo "$header"
+echo "$rule"
+cat "$results"
+[[ -z $table ]] || { echo "$header"; echo "$rule"; cat "$results"; } >"$table"
+
+((compare)) && exit 0
+# The broken writers must be caught on at least one file system each; the
+# positive control on every one.
+for writer in in-place no-file-sync no-directory-sync; do
+  [[ " $writers " == *" $writer "* ]] || continue
+  caught=$(grep -c "^| [^|]* | $writer | .* no |$" "$results" || true)
+  ran=$(grep -c "^| [^|]* | $writer |" "$results" || true)
+  if ((caught == 0)); then
+    echo "FAIL: $writer was not caught on any file system: the test cannot see what it should"
+    ((++failures))
+  elif [[ $writer == in-place ]] && ((caught != ran)); then
+    echo "FAIL: the rewrite in place was caught on $caught of $ran file systems"
+    ((++failures))
+  fi
+done
+((failures == 0)) || { echo "crash test: $failures failures"; exit 1; }
+echo "crash test: every writer as it must be"
