@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src_header/ending_signals.h"
 #include "src_header/fdutil.h"
 #include "src_header/lines.h"
 #include "src_header/ovassert.h"
@@ -51,55 +51,6 @@ int Say(std::string_view subject, std::string_view text, int nCode) {
     return nCode;
 }
 
-// The private copy, which the signals that end the process remove before
-// they end it: a Ctrl-C or a logout must not leave the settings in /tmp.
-std::atomic<const char*> g_pszCopy{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
-constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,   SIGUSR1,
-                                       SIGUSR2, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-
-extern "C" void RemoveCopyThenEnd(int nSignal) {
-    if (const char* pszCopy = g_pszCopy.load()) (void)::unlink(pszCopy);
-    // SA_RESETHAND restored the default action: the process ends by the
-    // signal once the handler returns.
-    (void)::raise(nSignal);
-}
-
-// Installs the handler for the ending signals whose action is the default;
-// a signal the user's shell ignores (nohup) stays ignored.
-void CatchEndingSignals() noexcept {
-    for (const int nSignal : kEndingSignals) {
-        struct sigaction old {};
-        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveCopyThenEnd;
-        (void)::sigfillset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        (void)::sigaction(nSignal, &action, nullptr);
-    }
-}
-
-// Holds the ending signals back while it lives: between the creation of
-// the copy and its registration, and while the save runs (whose own
-// clean-up of its scratch file must not be cut short by the copy's).
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() noexcept {
-        sigset_t set;
-        (void)::sigemptyset(&set);
-        for (const int nSignal : kEndingSignals) (void)::sigaddset(&set, nSignal);
-        (void)::sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~EndingSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t m_old{};
-};
-
 class PrivateCopy {
 public:
     PrivateCopy() = default;
@@ -116,15 +67,14 @@ public:
         const UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));
         if (!fd) return false;
         m_path = std::move(path);
-        g_pszCopy.store(m_path.c_str());
-        CatchEndingSignals();
+        RemoveOnEndingSignal(InFlight::kEditCopy, m_path.c_str());
         return ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) == 0 && WriteAll(fd.Get(), text);
     }
 
     void Remove() noexcept {
         if (m_path.empty()) return;
-        g_pszCopy.store(nullptr);
         (void)::unlink(m_path.c_str());
+        ForgetOnEndingSignal(InFlight::kEditCopy, m_path.c_str());
         m_path.clear();
     }
 
@@ -203,7 +153,7 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
     (void)std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        g_pszCopy.store(nullptr);  // the editor's, until it execs
+        ForgetAllOnEndingSignal();  // the editor's own signals, until it execs
         (void)::sigaction(SIGINT, &g_intAsGiven, nullptr);
         (void)::sigaction(SIGQUIT, &g_quitAsGiven, nullptr);
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): execvp takes the words so
@@ -519,19 +469,14 @@ private:
 
     Next Save(const RcInfo& edited) {
         m_run.stored = {};
-        int nResult = 0;
-        {
-            const EndingSignalsHeld held;
-            nResult = ChangeLockedOnce(m_run, [&](Run& run) {
-                struct stat named {};
-                if (::stat(run.rcPath.c_str(), &named) != 0 ||
-                    CompareWithSnapshot(m_base, named) != Comparison::kSame) {
-                    return kStartOver;
-                }
-                TakeSettings(edited, run.Info());
-                return 0;
-            });
-        }
+        const int nResult = ChangeLockedOnce(m_run, [&](Run& run) {
+            struct stat named {};
+            if (::stat(run.rcPath.c_str(), &named) != 0 || CompareWithSnapshot(m_base, named) != Comparison::kSame) {
+                return kStartOver;
+            }
+            TakeSettings(edited, run.Info());
+            return 0;
+        });
         if (nResult == kStartOver) {
             Say(Safe(m_run.rcPath), "was changed by another program while you edited; nothing was saved", 0);
             const std::string edits = EditedText(edited, m_file);
