@@ -85,8 +85,8 @@ constexpr ModeInfo kModes[] = {
 };
 
 constexpr FlagInfo kFlags[] = {
-    {FlagId::kDryRun, "--dry-run", "before an update or --reset: what it would change, unwritten"},
-    {FlagId::kReport, "--report", "before an update or --reset: what changed (or would), as JSON"},
+    {FlagId::kDryRun, "--dry-run", "before a change (update, --reset, --edit): unwritten"},
+    {FlagId::kReport, "--report", "before a change (update, --reset, --edit): told as JSON"},
     {FlagId::kHints, "--hints", "before all else: the hints even off a terminal", true},
 };
 
