@@ -260,10 +260,9 @@ std::string CommentBlock(const RcInfo& info) {
                       ", as the file holds them. Change the values after \"=\",\n"
                       "# then save and leave the editor: they are checked before anything is\n"
                       "# saved. Lines starting with \"#\" are not kept. What each key takes here:\n";
-    const Hidden hidden = HiddenFor(info.szModel);
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = info.pParams[i];
-        if (!ShowsEntry(hidden, param)) continue;
+        if (!ShowsEntry(info, i)) continue;
         ((out += "#   ") += param.pszName) += ':';
         if (GetParamType(i, &info) == PARAM_TYPE_NUMBER) {
             out += " a whole number from " + std::to_string(param.nMin) + " to " + std::to_string(param.nMax) + '\n';
