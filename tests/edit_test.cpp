@@ -2,17 +2,12 @@
 // with an editor that is a small script doing one scripted step per turn.
 #include "tool/edit.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -87,104 +82,25 @@ int LineOf(const std::string& text, const std::string& prefix) {
     return 0;
 }
 
-// The tool on a pseudo-terminal: its standard input, output and error
-// are the terminal, and the test types on it.
-class TerminalRun {
+// The tool on a pseudo-terminal, with the fixture's editor and TMPDIR.
+class TerminalRun : public ovtest::Terminal {
 public:
     TerminalRun(const EditFixture& f, const std::vector<std::string>& args,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        std::vector<std::string> words{f.model.Program()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            ::unsetenv("VISUAL");
-            ::setenv("EDITOR", f.editor.c_str(), 1);
-            ::setenv("TMPDIR", f.tmp.Path().c_str(), 1);
-            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~TerminalRun() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            (void)Finish();
-        }
-        if (m_master >= 0) ::close(m_master);
-    }
-    TerminalRun(const TerminalRun&) = delete;
-    TerminalRun& operator=(const TerminalRun&) = delete;
-
-    bool Started() const { return m_pid > 0 && m_master >= 0; }
-    pid_t Pid() const { return m_pid; }
-
-    // Waits until the output past what was waited for before shows text;
-    // false when the run ended first or a minute passed (a failure, not a
-    // measure of speed).
-    bool WaitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        for (;;) {
-            const std::size_t nAt = m_out.find(text, m_nSeen);
-            if (nAt != std::string::npos) {
-                m_nSeen = nAt + text.size();
-                return true;
-            }
-            if (m_bEnded || std::chrono::steady_clock::now() > deadline) return false;
-            ReadSome(10);
-        }
-    }
-    void Type(const std::string& text) const {
-        ASSERT_EQ(::write(m_master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // Waits for the tool and reads what it showed: its exit status, or 128
-    // + the signal that ended it. What the tool left running (an editor
-    // that outlived it) may keep the terminal open: the end of the tool,
-    // not of the terminal, ends the wait.
-    int Finish() {
-        int nStatus = 0;
-        for (;;) {
-            ReadSome(10);
-            const pid_t done = ::waitpid(m_pid, &nStatus, WNOHANG);
-            if (done == m_pid || (done < 0 && errno != EINTR)) break;
-        }
-        m_pid = -1;
-        while (ReadSome(0)) {
-        }
-        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-    }
-    // Everything the terminal showed, without the carriage returns it adds.
-    std::string Output() const {
-        std::string out = m_out;
-        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
-        return out;
-    }
+                const std::vector<std::pair<std::string, std::string>>& env = {})
+        : Terminal(Words(f, args), [&] {
+              ::unsetenv("VISUAL");
+              ::setenv("EDITOR", f.editor.c_str(), 1);
+              ::setenv("TMPDIR", f.tmp.Path().c_str(), 1);
+              for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+          }) {}
+    void Type(const std::string& text) const { ASSERT_TRUE(Terminal::Type(text)); }
 
 private:
-    // Reads what the terminal has within nWaitMs; false when it had nothing
-    // or is closed.
-    bool ReadSome(int nWaitMs) {
-        if (m_bEnded) return false;
-        pollfd pfd{m_master, POLLIN, 0};
-        if (::poll(&pfd, 1, nWaitMs) <= 0) return false;
-        char buf[4096];
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
-        if (n <= 0) {
-            m_bEnded = true;  // EIO: every holder of the terminal's side is gone
-            return false;
-        }
-        m_out.append(buf, static_cast<std::size_t>(n));
-        return true;
+    static std::vector<std::string> Words(const EditFixture& f, const std::vector<std::string>& args) {
+        std::vector<std::string> words{f.model.Program()};
+        words.insert(words.end(), args.begin(), args.end());
+        return words;
     }
-
-    pid_t m_pid = -1;
-    int m_master = -1;
-    std::string m_out;
-    std::size_t m_nSeen = 0;
-    bool m_bEnded = false;
 };
 
 TEST(Edit, SavesAGoodEditFromAFileTheEditorReplaces) {
