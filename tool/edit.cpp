@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +21,10 @@
 #include "src_header/ending_signals.h"
 #include "src_header/fdutil.h"
 #include "src_header/lines.h"
-#include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/rcfile.h"
 #include "src_header/report.h"
-#include "src_header/text.h"
 #include "tool/apply.h"
 #include "tool/escape.h"
 #include "tool/hints.h"
