@@ -10,7 +10,7 @@ for target in "$@"; do
     build) packages+=(cmake make g++) ;;
     # What the README's step after make demo uses: the man page and tab completion.
     demo) packages+=(man-db bash-completion) ;;
-    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion man-db groff-base
+    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion zsh fish man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git fuse3 libfuse3-dev xfsprogs btrfs-progs util-linux)
           # The fleet test's hosts: an sshd each, sudo for become. Not where

@@ -63,15 +63,16 @@ skip() {
 }
 
 # The recording's loop device is noted in the work tree before it is
-# attached: a killed run cannot detach it. Its backing file is the
-# recorder's image, wherever its mount was; the next run detaches what a
-# run noted, if it is still that.
+# attached: one killed between the attach and the mount, before it could
+# be told to go by itself, is detached by the next run if it is still the
+# recorder's image, wherever its mount was.
 noted_loops() { [[ ! -s $work/loops ]] || cat "$work/loops"; }
+# is_ours DEV [WORK]: DEV is attached to a recorder's image of WORK's runs.
 is_ours() {
   local back
   back=$(losetup -l -n -O BACK-FILE "$1" 2>/dev/null) || return 1
   back=${back%"${back##*[![:space:]]}"}
-  [[ $back == */fuse/image || $back == /image ]]
+  [[ $back == "${2:-$work}"/*/fuse/image || $back == /image ]]
 }
 sweep_loops() {
   local dev
@@ -89,7 +90,7 @@ if ((!inside)); then
   [[ -n $recorder && -x $recorder ]] || skip "the recorder was not built (libfuse3-dev and pkgconf missing at configure time)"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse"
   [[ -e /dev/loop-control ]] || skip "no /dev/loop-control"
-  for cmd in losetup unshare nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
+  for cmd in losetup unshare setpriv nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
     command -v "$cmd" >/dev/null || skip "$cmd is missing (scripts/prereqs.sh test installs it)"
   done
   for spec in fuse $filesystems; do
@@ -118,7 +119,15 @@ if ((!inside)); then
     done
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
-    leaked=$(work=$killed noted_loops)
+    noted=$(work=$killed noted_loops)
+    # Its loop device goes once the namespace's mount has.
+    tries=0
+    while read -r dev; do
+      while [[ -n $dev ]] && is_ours "$dev" "$killed"; do
+        ((++tries < 3000)) || { echo "FAIL: a killed run left $dev attached"; exit 1; }
+        sleep 0.01
+      done
+    done <<<"$noted"
     # What it left: no process (the kernel ends a namespace's processes
     # when its first one dies, a moment later).
     left_processes() {
@@ -139,17 +148,33 @@ if ((!inside)); then
       echo "FAIL: the run after a killed one failed"
       exit 1
     fi
-    while read -r dev; do
-      [[ -n $dev ]] || continue
-      ! is_ours "$dev" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
-    done <<<"$leaked"
-    echo "a run killed while recording left nothing the next run tripped on:"
+    for dev in $noted $(work=$killed noted_loops); do
+      ! is_ours "$dev" "$killed" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
+    done
+    echo "a run killed while it recorded left no mount, process or loop device, and the run after it passed:"
     grep -e '^detaching' -e '^ext4 update' "$work/killed.log" || true
     rm -rf "$killed" "$work/killed.log"
   fi
-  # --kill-child: if this process is killed, so is the namespace's first
-  # process, and with it every process and mount of the namespace.
-  exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child bash "$0" --inside "${args[@]}"
+  # However this process ends, the namespace's first process is killed,
+  # and with it every process and mount of the namespace: told to end, it
+  # kills it; killed, the kernel sends unshare the death signal asked for,
+  # and unshare's end kills its child (--kill-child). unshare itself holds
+  # off SIGINT and SIGTERM.
+  setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --mount-proc --kill-child \
+    bash "$0" --inside "${args[@]}" &
+  namespace=$!
+  # shellcheck disable=SC2317 # called from the traps
+  on_signal() {
+    kill -KILL "$namespace" 2>/dev/null || true
+    wait "$namespace" 2>/dev/null || true
+    exit "$1"
+  }
+  trap 'on_signal 130' INT
+  trap 'on_signal 143' TERM
+  trap 'on_signal 129' HUP
+  status=0
+  wait "$namespace" || status=$?
+  exit "$status"
 fi
 
 # From here on: inside the namespace.
@@ -368,6 +393,9 @@ run_case() {
   # Buffered: the loop device turns a flush into an fsync of the image.
   [[ $(losetup -l -n -O DIO "$recording_loop" | tr -d ' ') == 0 ]] || { echo "the loop device does direct I/O" >&2; return 1; }
   mount -t "$fs" -o "$(mount_options "$fs" "$extra")" "$recording_loop" "$root"
+  # Detached now, the device goes when its file system is unmounted, by
+  # this run or with its namespace, however the run ends.
+  losetup -d "$recording_loop"
   echo "recording $fs $writer" >"$work/phase"
   local status=0
   run_writer "$writer" "$root" "$d/bin" >/dev/null || status=$?
@@ -377,7 +405,6 @@ run_case() {
   echo other >"$root/other"
   sync -d "$root/other"
   umount "$root"
-  losetup -d "$recording_loop"
   recording_loop=''
   forget_btrfs "$fs"
   # The loop device lets go of the image when it has detached.
