@@ -234,6 +234,32 @@ TEST(Edit, QuitAfterAnEditMadeMeanwhileKeepsThatEdit) {
     EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
 }
 
+TEST(Edit, AFileLockedAtTheSaveIsBusyAndTheEditWaitsForAnotherTurn) {
+    EditFixture f;
+    // The editor leaves another holder of the file's lock behind it; on its
+    // second turn it ends that holder.
+    f.Step(1,
+           "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"\n"
+           "flock '" +
+               f.model.RcPath() +
+               "' sh -c 'echo $$ >\"$0/holder\"; exec sleep 120' \"$dir\" &\n"
+               "while [ ! -s \"$dir/holder\" ]; do sleep 0.01; done");
+    f.Step(
+        2,
+        "kill \"$(cat \"$dir/holder\")\"; while kill -0 \"$(cat \"$dir/holder\")\" 2>/dev/null; do sleep 0.01; done");
+    const std::string before = f.model.ReadRc();
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor(":settings file is locked by another run !!")) << run.Output();
+    EXPECT_EQ(f.model.ReadRc(), before);
+    ASSERT_TRUE(run.WaitFor("(e)dit again and save then, e(x)it without saving: ")) << run.Output();
+    run.Type("e\n");
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_EQ(f.Turns(), 2);
+    EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Glossy"}));
+    EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+}
+
 TEST(Edit, RefusesWithoutATerminal) {
     EditFixture f;
     const std::string before = f.model.ReadRc();
