@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,6 +29,7 @@ using ovtest::ScratchModel;
 // copy's text, mode and path, and its own arguments), then runs the step
 // of that turn on the copy (the last argument), if there is one.
 constexpr const char* kEditorScript = R"(#!/bin/sh
+PATH=/usr/bin:/bin
 dir=@DIR@
 n=$(($(cat "$dir/turns" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$dir/turns"
@@ -34,6 +38,7 @@ cp "$copy" "$dir/seen$n"
 stat -c %a "$copy" >"$dir/mode$n"
 echo "$copy" >"$dir/path$n"
 echo "$*" >"$dir/args$n"
+echo "${0##*/}" >"$dir/name$n"
 echo $$ >"$dir/pid$n"
 [ -f "$dir/step$n" ] || exit 0
 . "$dir/step$n"
@@ -354,6 +359,24 @@ TEST(Edit, AnEditorThatFailsChangesNothing) {
         EXPECT_NE(run.Output().find(c.message + "\n"), std::string::npos) << run.Output();
         EXPECT_EQ(f.model.ReadRc(), before);
         EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+    }
+}
+
+// Without VISUAL or EDITOR (or with them empty): sensible-editor where
+// PATH has it, else vi.
+TEST(Edit, WithoutAnEditorNamedTakesSensibleEditorElseVi) {
+    for (const char* pszFound : {"sensible-editor", "vi"}) {
+        EditFixture f;
+        ovtest::ScopedTempDir path;
+        fs::create_symlink(f.editor, path / pszFound);
+        if (std::string(pszFound) == "sensible-editor") fs::create_symlink(f.editor, path / "vi");
+        f.Step(1, "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"");
+        TerminalRun run(f, {"--edit"}, {{"EDITOR", ""}, {"PATH", path.Path()}});
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        EXPECT_EQ(f.Kept("name", 1), pszFound);
+        EXPECT_EQ(f.Kept("args", 1), f.Kept("path", 1));
+        EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Glossy"}));
     }
 }
 
