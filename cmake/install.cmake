@@ -21,6 +21,22 @@ install(TARGETS ovprintconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${CMAKE_BINARY_DIR}/man/ovprintconf.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${OV_COMPLETION_SCRIPT}" DESTINATION ${OVPRINTCONF_COMPLETIONSDIR} RENAME ovprintconf)
 
+# zsh and fish: each shell's vendor directory. Debian's zsh searches
+# /usr/share/zsh/vendor-completions for its packages and every zsh
+# PREFIX/share/zsh/site-functions; fish reads each fish/vendor_conf.d of
+# XDG_DATA_DIRS when it starts (/usr/local/share and /usr/share by default),
+# and the script there registers the model commands found on PATH.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(_ov_zsh_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions")
+else()
+  set(_ov_zsh_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions")
+endif()
+set(OVPRINTCONF_ZSH_COMPLETIONSDIR "${_ov_zsh_dir}" CACHE PATH "Where zsh looks for completion functions")
+set(OVPRINTCONF_FISH_CONFDIR "${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_conf.d" CACHE PATH
+    "Where fish reads the configuration of installed packages")
+install(FILES "${PROJECT_SOURCE_DIR}/completion/_ovprintconf" DESTINATION ${OVPRINTCONF_ZSH_COMPLETIONSDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/completion/ovprintconf.fish" DESTINATION ${OVPRINTCONF_FISH_CONFDIR})
+
 # The model commands are not made here: nothing of the build machine's
 # driver root may enter what is installed or packaged. update-ovprintconf-models
 # makes them where the tool is installed (make install runs it, the package

@@ -48,7 +48,15 @@ LineReader::LineReader(int fd) noexcept {
 }
 
 char* LineReader::Next() noexcept {
-    while (!m_bFailed && ReadLine(m_szLine, sizeof m_szLine, m_fp.get())) {
+    constexpr std::size_t nLast = sizeof m_szLine - 1;
+    for (;;) {
+        if (!m_bInLine) ++m_nLine;
+        // A read that fills the buffer ends in a NUL at its very end; it
+        // reached the end of its line only if the newline that ReadLine
+        // removed stood just before.
+        m_szLine[nLast] = '\1';
+        if (m_bFailed || !ReadLine(m_szLine, sizeof m_szLine, m_fp.get())) break;
+        m_bInLine = m_szLine[nLast] == '\0' && m_szLine[nLast - 1] != '\0';
         RemoveBlanks(m_szLine);
         if (m_szLine[0] != '\0' && m_szLine[0] != '#') return m_szLine;
     }

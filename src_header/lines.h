@@ -22,6 +22,10 @@ public:
     bool Failed() const noexcept { return m_bFailed; }
     // Why it failed: the errno of the call that did.
     int Errno() const noexcept { return m_nErrno; }
+    // The number of the line in the input (from 1) that the last Next()
+    // returned, counting the lines it passed over: for messages that point
+    // at a line.
+    int Line() const noexcept { return m_nLine; }
 
 private:
     struct Closer {
@@ -30,6 +34,8 @@ private:
     std::unique_ptr<FILE, Closer> m_fp;
     bool m_bFailed = false;
     int m_nErrno = 0;
+    int m_nLine = 0;
+    bool m_bInLine = false;  // the last read stopped inside a line longer than the buffer
     char m_szLine[RC_LINE_SIZE] = {};
 };
 

@@ -6,15 +6,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
 #include "src_header/access.h"
+#include "src_header/ending_signals.h"
 #include "src_header/ovassert.h"
 #include "src_header/text.h"
 
@@ -172,87 +170,6 @@ bool CopyExtendedAttributes(const char* pszFrom, int toFd) {
     return bHadAcl || ::fremovexattr(toFd, kAccessAcl.data()) == 0 || errno == ENODATA || NotSupported(errno);
 }
 
-// The scratch file of the save in progress, which the signals that end a
-// process by default remove before they end it: a Ctrl-C, a timeout, a
-// logout, a file size or CPU limit, a reader gone from a pipe must not
-// leave it for the sweep of a later save.
-std::atomic<const char*> g_pszScratch{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
-
-// Every signal whose default action ends the process and that may come
-// while it is sound: sent by someone, or raised by a limit. The faults
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS and SIGABRT, which
-// the assertions and the allocator's own checks raise) mean the process
-// itself went wrong: its memory no longer safely names the file to
-// delete, and the leftover is the later sweep's.
-constexpr std::array kEndingSignals = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1,
-    SIGUSR2,   SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-// Calls f for each ending signal, the real-time ones (whose range the C
-// library fixes at run time) included.
-template <typename F>
-void ForEachEndingSignal(F f) noexcept {
-    for (const int nSignal : kEndingSignals) f(nSignal);
-    for (int nSignal = SIGRTMIN; nSignal <= SIGRTMAX; ++nSignal) f(nSignal);
-}
-
-extern "C" void RemoveScratchThenEnd(int nSignal) {
-    if (const char* pszScratch = g_pszScratch.load()) (void)::unlink(pszScratch);
-    // SA_RESETHAND restored the default action: it ends the process once
-    // the handler returns, with the signal's usual status; nothing here
-    // returns to the interrupted code.
-    (void)::raise(nSignal);
-}
-
-// Installs the handler for the ending signals whose action is still the
-// default; a signal the program ignores (nohup) or handles itself is left
-// as it is.
-void CatchEndingSignals() noexcept {
-    static bool bInstalled = false;
-    if (bInstalled) return;
-    bInstalled = true;
-    ForEachEndingSignal([](int nSignal) {
-        struct sigaction old {};
-        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
-            return;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveScratchThenEnd;
-        (void)::sigfillset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        (void)::sigaction(nSignal, &action, nullptr);
-    });
-}
-
-// Holds the ending signals back while it lives, so that none arrives
-// between the creation of a scratch file and its registration.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() noexcept {
-        sigset_t set;
-        (void)::sigemptyset(&set);
-        ForEachEndingSignal([&](int nSignal) { (void)::sigaddset(&set, nSignal); });
-        (void)::sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~EndingSignalsHeld() { (void)::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t m_old{};
-};
-
-// Forgets pszScratch as the file a signal removes, if it is the one.
-void ForgetScratch(const char* pszScratch) noexcept {
-    const char* pszExpected = pszScratch;
-    (void)g_pszScratch.compare_exchange_strong(pszExpected, nullptr);
-}
-
 void RemoveAbandonedScratchFiles(const std::string& dir, std::string_view base) noexcept {
     // Read with getdents64 into a buffer on the stack: every save looks, and
     // opendir would allocate 32 KB for a directory of a few names.
@@ -285,7 +202,6 @@ FileReplacement::FileReplacement(std::string path, const FileSnapshot* pReplaced
 
 bool FileReplacement::Create() {
     OV_ASSERT(m_state == State::kNew);
-    CatchEndingSignals();
     const std::string dir = DirectoryOf(m_path);
     const std::string_view base = BaseName(m_path);
     RemoveAbandonedScratchFiles(dir, base);
@@ -326,7 +242,7 @@ bool FileReplacement::Create() {
         if (!m_lock) return Abandon();
         m_fd = std::move(fd);
         m_state = State::kCreated;
-        g_pszScratch.store(m_scratch.c_str());
+        RemoveOnEndingSignal(InFlight::kSaveScratch, m_scratch.c_str());
         return true;
     }
     m_scratch.clear();
@@ -407,7 +323,7 @@ FileReplacement::Outcome FileReplacement::Commit() {
     // (not even for memory), or a saved change would be told as a failed one.
     const std::string dir = DirectoryOf(m_path);
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Outcome::kFailed;
-    ForgetScratch(m_scratch.c_str());
+    ForgetOnEndingSignal(InFlight::kSaveScratch, m_scratch.c_str());
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
@@ -421,7 +337,7 @@ void FileReplacement::Rollback() noexcept {
     if (m_state == State::kCreated || m_state == State::kWritten) {
         // Still locked by us, so no cleaner can have taken the name.
         (void)::unlink(m_scratch.c_str());  // nothing more to do if it fails; never read as settings
-        ForgetScratch(m_scratch.c_str());
+        ForgetOnEndingSignal(InFlight::kSaveScratch, m_scratch.c_str());
         m_scratch.clear();
     }
     m_lock.Reset();

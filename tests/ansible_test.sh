@@ -179,8 +179,24 @@ pyver=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 ! grep -q "SKIPPED:" "$work/out" || { echo "an integration target skipped:"; grep "SKIPPED:" "$work/out"; exit 1; }
 ! compgen -G "$root/ovit*" >/dev/null || { echo "a target left its scratch model in $root"; exit 1; }
 contents | diff "$work/copy-before" - || { echo "the collection's tests left the files above in it"; exit 1; }
-# ansible-lint on the collection as a reviewer runs it.
-(cd "$copy" && ansible-lint --offline --nocolor) >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
+# ansible-lint on the fresh copy as its README tells a reviewer, with no
+# variable of this runner's: a lint that cannot load the modules checks no
+# task's options, so it fails here; and it does check them (a misspelt
+# option in a scratch copy of a target's tasks is found).
+# shellcheck disable=SC2016  # expanded in the copy, as the reviewer's shell expands it
+lint=(env -u ANSIBLE_COLLECTIONS_PATH bash -c 'ANSIBLE_COLLECTIONS_PATH=$(cd ../.. && pwd) ansible-lint --offline --nocolor')
+(cd "$copy" && "${lint[@]}") >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
+! grep -q "Unable to load module" "$work/lint" || { echo "ansible-lint cannot load the modules:"; cat "$work/lint"; exit 1; }
+misspelt=$(mktemp -d)
+trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt"' EXIT
+mkdir -p "$misspelt/ansible_collections/ovprintconf"
+cp -r "$copy" "$misspelt/ansible_collections/ovprintconf/printer"
+printf -- '- name: A misspelt option\n  ovprintconf.printer.settings:\n    model: tk201\n    modle: x\n    settings: {Media: Inkjet}\n' \
+  >>"$misspelt/ansible_collections/ovprintconf/printer/tests/integration/targets/settings_info/tasks/main.yml"
+(cd "$misspelt/ansible_collections/ovprintconf/printer" && "${lint[@]}") >"$work/lint" 2>&1 &&
+  { echo "ansible-lint passed a misspelt option"; cat "$work/lint"; exit 1; }
+grep -q "args\[module\]: Unsupported parameters for ovprintconf.printer.settings module: modle" "$work/lint" ||
+  { echo "ansible-lint did not name the misspelt option"; cat "$work/lint"; exit 1; }
 
 # The documentation renders, and the collection builds and installs.
 for module in settings settings_info; do
@@ -214,7 +230,7 @@ local_run=(-i "localhost," -c local -e "ansible_python_interpreter=$(command -v 
 if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
   link="/usr/local/bin/ovprintconf_$model"
   ln -sf "$tool" "$link"
-  trap 'rm -rf "${root:?}/$model" "${left[@]}" "$link"' EXIT
+  trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$link"' EXIT
   PATH=/usr/bin:/bin ansible localhost "${local_run[@]}" -m ovprintconf.printer.settings_info \
     -a "model=$model rcfile=$work/rc/h01" >"$work/out" 2>&1 || { echo "not found in /usr/local/bin"; cat "$work/out"; exit 1; }
   grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }
@@ -226,8 +242,9 @@ fi
   cd "$src/ansible/ansible_collections/ovprintconf/printer/tests/integration/targets/settings" &&
   ansible-lint --offline --nocolor -p tasks) >"$work/lint" 2>&1 || { cat "$work/lint"; exit 1; }
 
-# The sanity checks that run without a download, on the fresh copy.
-"$src/scripts/ansible_sanity.sh" "$copy" >"$work/sanity" 2>&1 || { cat "$work/sanity"; exit 1; }
+# The sanity checks that run without a download, by the copy's own runner.
+(cd "$copy" && env -u ANSIBLE_COLLECTIONS_PATH tests/offline-sanity.sh) >"$work/sanity" 2>&1 ||
+  { cat "$work/sanity"; exit 1; }
 for left in tests/output tests/integration/inventory tests/integration/integration_config.yml; do
   [[ ! -e $coll/$left ]] || { echo "the tests left $left in the source tree"; exit 1; }
 done

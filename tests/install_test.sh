@@ -31,7 +31,8 @@ install() { make --no-print-directory -C "$src" install INSTALL_BUILD="$work/bui
 install DESTDIR="$work/dest"
 prefix="$work/dest/usr/local"
 for f in bin/ovprintconf sbin/update-ovprintconf-models share/man/man1/ovprintconf.1.gz \
-    share/man/man8/update-ovprintconf-models.8.gz share/bash-completion/completions/ovprintconf; do
+    share/man/man8/update-ovprintconf-models.8.gz share/bash-completion/completions/ovprintconf \
+    share/zsh/site-functions/_ovprintconf share/fish/vendor_conf.d/ovprintconf.fish; do
     [[ -f $prefix/$f ]] || fail "missing $f"
 done
 [[ $(links "$prefix/bin") == "ovprintconf_tk101 ovprintconf_tk201 ovprintconf_tk305 " ]] || fail "links: $(links "$prefix/bin")"
@@ -144,6 +145,7 @@ deb=$("$src/scripts/build_package.sh" "$src" "$work/deb" | tail -n 1)
 dpkg-deb -c "$deb" >"$work/contents"
 for f in ./usr/bin/ovprintconf ./usr/sbin/update-ovprintconf-models ./usr/share/man/man1/ovprintconf.1.gz \
     ./usr/share/man/man8/update-ovprintconf-models.8.gz ./usr/share/bash-completion/completions/ovprintconf \
+    ./usr/share/zsh/vendor-completions/_ovprintconf ./usr/share/fish/vendor_conf.d/ovprintconf.fish \
     ./usr/share/doc/ovprintconf/copyright ./usr/share/doc/ovprintconf/README.Debian \
     ./usr/share/doc/ovprintconf/changelog.gz; do
     grep -q " $f\( \|$\)" "$work/contents" || fail "package lacks $f"

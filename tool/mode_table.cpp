@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "src_header/ovassert.h"
+#include "tool/edit.h"
 #include "tool/modes.h"
 
 namespace ov {
@@ -58,6 +59,15 @@ constexpr ModeInfo kModes[] = {
      .shape = Shape::kNames,
      .change = ResetMode,
      .reads = Reads::kSettings},
+    // It reads the settings file itself, once for each copy it makes: no
+    // lock is held while the editor runs.
+    {.id = ModeId::kEdit,
+     .word = "--edit",
+     .synopsis = "[--dry-run] [--report] --edit [-rcfile PATH]",
+     .summary = "the settings in your editor, checked before they are saved",
+     .shape = Shape::kRcFile,
+     .change = EditMode,
+     .reads = Reads::kCapabilities},
     {.id = ModeId::kHelp, .word = "--help", .synopsis = "--help", .summary = "this text", .read = HelpMode},
     {.id = ModeId::kVersion,
      .word = "--version",
@@ -75,8 +85,8 @@ constexpr ModeInfo kModes[] = {
 };
 
 constexpr FlagInfo kFlags[] = {
-    {FlagId::kDryRun, "--dry-run", "before an update or --reset: what it would change, unwritten"},
-    {FlagId::kReport, "--report", "before an update or --reset: what changed (or would), as JSON"},
+    {FlagId::kDryRun, "--dry-run", "before a change (update, --reset, --edit): unwritten"},
+    {FlagId::kReport, "--report", "before a change (update, --reset, --edit): told as JSON"},
     {FlagId::kHints, "--hints", "before all else: the hints even off a terminal", true},
 };
 

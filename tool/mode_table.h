@@ -12,7 +12,7 @@
 
 namespace ov {
 
-enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset, kComplete };
+enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset, kEdit, kComplete };
 
 // What follows a mode's word on the command line.
 enum class Shape {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -199,10 +200,10 @@ bool WroteReportOfSaved(const Run& run, std::string_view before, std::string_vie
 // --report, bytes that would stay the same are not written at all (without
 // it, the file is saved as it is, normalised or not). None when another
 // program replaced or changed the file meanwhile.
-Outcome ChangeOnce(const ModeInfo& mode, Run& run, WaitBudget& budget) {
+Outcome ChangeOnce(const std::function<int(Run&)>& change, Run& run, WaitBudget& budget) {
     SettingsLock lock;
     if (const Outcome read = ReadLocked(run, lock, budget); read != 0) return read;
-    if (const int nResult = mode.change(run)) return nResult;
+    if (const int nResult = change(run)) return nResult == kStartOver ? Outcome() : Outcome(nResult);
     if (!run.cmd.bReport) return Save(run, lock);
     std::string before;
     if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
@@ -223,7 +224,7 @@ int Change(const ModeInfo& mode, Run& run) {
     const Start start = StartOfChange(run.Info());
     WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
     for (;;) {
-        if (const Outcome outcome = ChangeOnce(mode, run, budget)) return *outcome;
+        if (const Outcome outcome = ChangeOnce(mode.change, run, budget)) return *outcome;
         if (!budget.Pause()) return ReportBusy(run.rcPath);
         RestartFrom(start, run.Info());
         run.stored = {};
@@ -274,6 +275,16 @@ int RunMode(const ModeInfo& mode, Run& run) {
 }
 
 }  // namespace
+
+int ReadSettingsUnlocked(Run& run) { return ReadUnlocked(run, true); }
+
+int ChangeLockedOnce(Run& run, const std::function<int(Run&)>& change) {
+    WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
+    const Outcome outcome = ChangeOnce(change, run, budget);
+    return outcome ? *outcome : kStartOver;
+}
+
+int ReportChangeUnwritten(const Run& run) { return ReportUnwritten(run); }
 
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) try {
     g_config = config;

@@ -61,17 +61,19 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
+# Every wait below polls against a bound that only catches a hang.
 
 # The recording's loop device is noted in the work tree before it is
-# attached: a killed run cannot detach it. Its backing file is the
-# recorder's image, wherever its mount was; the next run detaches what a
-# run noted, if it is still that.
+# attached: one killed between the attach and the mount, before it could
+# be told to go by itself, is detached by the next run if it is still the
+# recorder's image, wherever its mount was.
 noted_loops() { [[ ! -s $work/loops ]] || cat "$work/loops"; }
+# is_ours DEV [WORK]: DEV is attached to a recorder's image of WORK's runs.
 is_ours() {
   local back
   back=$(losetup -l -n -O BACK-FILE "$1" 2>/dev/null) || return 1
   back=${back%"${back##*[![:space:]]}"}
-  [[ $back == */fuse/image || $back == /image ]]
+  [[ $back == "${2:-$work}"/*/fuse/image || $back == /image ]]
 }
 sweep_loops() {
   local dev
@@ -89,7 +91,7 @@ if ((!inside)); then
   [[ -n $recorder && -x $recorder ]] || skip "the recorder was not built (libfuse3-dev and pkgconf missing at configure time)"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse"
   [[ -e /dev/loop-control ]] || skip "no /dev/loop-control"
-  for cmd in losetup unshare nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
+  for cmd in losetup unshare setpriv nsenter fusermount3 mkfs.ext4 e2fsck mkfs.xfs xfs_repair mkfs.btrfs btrfs strace python3; do
     command -v "$cmd" >/dev/null || skip "$cmd is missing (scripts/prereqs.sh test installs it)"
   done
   for spec in fuse $filesystems; do
@@ -103,9 +105,9 @@ if ((!inside)); then
   sweep_loops
   ((compare == 0)) || kill_check=0
   if ((kill_check)); then
-    # A run killed while it records must leave nothing that breaks the
-    # next run: its namespace takes its mounts and its recorder along, and
-    # the next run detaches its loop devices.
+    # A run killed while it records must leave nothing behind that breaks
+    # the next run: its namespace takes its mounts, its recorder and its
+    # loop device along.
     killed=$work/killed
     rm -rf "$killed"
     bash "$0" --tools "$tools" --recorder "$recorder" --root "$root" --work "$killed" --fs ext4 --writers update \
@@ -113,12 +115,20 @@ if ((!inside)); then
     pid=$!
     tries=0
     until [[ -e $killed/phase ]]; do
-      ((++tries < 6000)) || { cat "$work/killed.log"; echo "FAIL: the run to be killed never recorded"; exit 1; }
+      ((++tries < 30000)) || { cat "$work/killed.log"; echo "FAIL: the run to be killed never recorded"; exit 1; }
       sleep 0.01
     done
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
-    leaked=$(work=$killed noted_loops)
+    noted=$(work=$killed noted_loops)
+    # Its loop device goes once the namespace's mount has.
+    tries=0
+    while read -r dev; do
+      while [[ -n $dev ]] && is_ours "$dev" "$killed"; do
+        ((++tries < 6000)) || { echo "FAIL: a killed run left $dev attached"; exit 1; }
+        sleep 0.01
+      done
+    done <<<"$noted"
     # What it left: no process (the kernel ends a namespace's processes
     # when its first one dies, a moment later).
     left_processes() {
@@ -129,7 +139,7 @@ if ((!inside)); then
     }
     tries=0
     while [[ -n $(left_processes) ]]; do
-      ((++tries < 3000)) || { echo "FAIL: a killed run left processes: $(left_processes)"; exit 1; }
+      ((++tries < 6000)) || { echo "FAIL: a killed run left processes: $(left_processes)"; exit 1; }
       sleep 0.01
     done
     # The next ordinary run: it must work, and leave nothing attached.
@@ -139,17 +149,33 @@ if ((!inside)); then
       echo "FAIL: the run after a killed one failed"
       exit 1
     fi
-    while read -r dev; do
-      [[ -n $dev ]] || continue
-      ! is_ours "$dev" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
-    done <<<"$leaked"
-    echo "a run killed while recording left nothing the next run tripped on:"
+    for dev in $noted $(work=$killed noted_loops); do
+      ! is_ours "$dev" "$killed" || { echo "FAIL: $dev is still attached after the run that followed a killed one"; exit 1; }
+    done
+    echo "a run killed while it recorded left no mount, process or loop device, and the run after it passed:"
     grep -e '^detaching' -e '^ext4 update' "$work/killed.log" || true
     rm -rf "$killed" "$work/killed.log"
   fi
-  # --kill-child: if this process is killed, so is the namespace's first
-  # process, and with it every process and mount of the namespace.
-  exec unshare --mount --propagation private --pid --fork --mount-proc --kill-child bash "$0" --inside "${args[@]}"
+  # However this process ends, the namespace's first process is killed,
+  # and with it every process and mount of the namespace: told to end, it
+  # kills it; killed, the kernel sends unshare the death signal asked for,
+  # and unshare's end kills its child (--kill-child). unshare itself holds
+  # off SIGINT and SIGTERM.
+  setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --mount-proc --kill-child \
+    bash "$0" --inside "${args[@]}" &
+  namespace=$!
+  # shellcheck disable=SC2317 # called from the traps
+  on_signal() {
+    kill -KILL "$namespace" 2>/dev/null || true
+    wait "$namespace" 2>/dev/null || true
+    exit "$1"
+  }
+  trap 'on_signal 130' INT
+  trap 'on_signal 143' TERM
+  trap 'on_signal 129' HUP
+  status=0
+  wait "$namespace" || status=$?
+  exit "$status"
 fi
 
 # From here on: inside the namespace.
@@ -352,7 +378,7 @@ run_case() {
   local fuse=/proc/$recorder_pid/root$d/fuse
   local tries=0
   until [[ -e $fuse/image ]]; do
-    ((++tries < 1000)) || { echo "the recorder did not start" >&2; return 1; }
+    ((++tries < 6000)) || { echo "the recorder did not start" >&2; return 1; }
     sleep 0.01
   done
   local dev
@@ -368,18 +394,24 @@ run_case() {
   # Buffered: the loop device turns a flush into an fsync of the image.
   [[ $(losetup -l -n -O DIO "$recording_loop" | tr -d ' ') == 0 ]] || { echo "the loop device does direct I/O" >&2; return 1; }
   mount -t "$fs" -o "$(mount_options "$fs" "$extra")" "$recording_loop" "$root"
+  # Detached now, the device goes when its file system is unmounted, by
+  # this run or with its namespace, however the run ends.
+  losetup -d "$recording_loop"
   echo "recording $fs $writer" >"$work/phase"
   local status=0
   run_writer "$writer" "$root" "$d/bin" >/dev/null || status=$?
   echo "ended with status $status" >"$fuse/mark"
+  # Then another program syncs a file of its own, as on any busy system:
+  # that commits the journal with whatever the writer left in it.
+  echo other >"$root/other"
+  sync -d "$root/other"
   umount "$root"
-  losetup -d "$recording_loop"
   recording_loop=''
   forget_btrfs "$fs"
   # The loop device lets go of the image when it has detached.
   tries=0
   while losetup -j "$fuse/image" | grep -q .; do
-    ((++tries < 1000)) || { echo "the loop device did not detach" >&2; return 1; }
+    ((++tries < 6000)) || { echo "the loop device did not detach" >&2; return 1; }
     sleep 0.01
   done
   # Unmounted, the recorder writes out its log and ends.

@@ -407,4 +407,78 @@ PollResult PollWhileRunning(const std::string& path, const std::string& printer,
     return result;
 }
 
+Terminal::Terminal(const std::vector<std::string>& words, const std::function<void()>& inChild) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 200;
+    m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
+    if (m_pid == 0) {
+        if (inChild) inChild();
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+}
+
+Terminal::~Terminal() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        (void)Finish();
+    }
+    if (m_master >= 0) ::close(m_master);
+}
+
+bool Terminal::WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        const std::size_t nAt = m_out.find(text, m_nSeen);
+        if (nAt != std::string::npos) {
+            m_nSeen = nAt + text.size();
+            return true;
+        }
+        if (m_bEnded || std::chrono::steady_clock::now() > deadline) return false;
+        ReadSome(10);
+    }
+}
+
+bool Terminal::Type(const std::string& text) const {
+    return ::write(m_master, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+int Terminal::Finish() {
+    int nStatus = 0;
+    for (;;) {
+        ReadSome(10);
+        const pid_t done = ::waitpid(m_pid, &nStatus, WNOHANG);
+        if (done == m_pid || (done < 0 && errno != EINTR)) break;
+    }
+    m_pid = -1;
+    while (ReadSome(0)) {
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+
+std::string Terminal::Output() const {
+    std::string out = m_out;
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    return out;
+}
+
+bool Terminal::ReadSome(int nWaitMs) {
+    if (m_bEnded) return false;
+    pollfd pfd{m_master, POLLIN, 0};
+    if (::poll(&pfd, 1, nWaitMs) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::read(m_master, buf, sizeof buf);
+    if (n <= 0) {
+        m_bEnded = true;  // EIO: every holder of the terminal's side is gone
+        return false;
+    }
+    m_out.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
 }  // namespace ovtest

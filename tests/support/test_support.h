@@ -137,6 +137,46 @@ bool IsNormalisedRc(const std::string& text, const std::string& printer);
 // when it cannot be opened.
 std::string ReadUnlocked(const std::string& path);
 
+// A program on a pseudo-terminal of its own, as a person runs it: its
+// standard input, output and error are the terminal, it leads the
+// terminal's session and process group, and the test types on it.
+class Terminal {
+public:
+    // words[0] is the program (looked up in PATH); inChild runs in the
+    // child before it starts (to set its environment).
+    explicit Terminal(const std::vector<std::string>& words, const std::function<void()>& inChild = nullptr);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool Started() const { return m_pid > 0 && m_master >= 0; }
+    pid_t Pid() const { return m_pid; }
+    // Waits until the output past what was waited for before shows text;
+    // false when the program ended first or a minute passed (a failure,
+    // not a measure of speed).
+    bool WaitFor(const std::string& text);
+    // Types text; false when the terminal did not take it whole.
+    bool Type(const std::string& text) const;
+    // Waits for the program and reads what it showed: its exit status, or
+    // 128 + the signal that ended it. What it left running (an editor that
+    // outlived it) may keep the terminal open: the end of the program, not
+    // of the terminal, ends the wait.
+    int Finish();
+    // Everything the terminal showed, without the carriage returns it adds.
+    std::string Output() const;
+
+private:
+    // Reads what the terminal has within nWaitMs; false when it had
+    // nothing or is closed.
+    bool ReadSome(int nWaitMs);
+
+    pid_t m_pid = -1;
+    int m_master = -1;
+    std::string m_out;
+    std::size_t m_nSeen = 0;
+    bool m_bEnded = false;
+};
+
 // Starts words[0] with the rest as arguments, its output discarded; the
 // caller waits for it. With bOwnGroup, in a process group of its own: a
 // process the test stops must not share a group with processes that end

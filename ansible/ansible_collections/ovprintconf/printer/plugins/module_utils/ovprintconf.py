@@ -314,3 +314,20 @@ def not_permitted_of(document):
     capability file does not permit, a number outside its range), with that
     value: what C(--show) marks "(not permitted)"."""
     return dict((o["key"], o["value"]) for o in document["options"] if o.get("value_permitted") is False)
+
+
+def settings_after(document, changes):
+    """Every changed key with its value after a change: the report's text,
+    a whole number for a setting the document says is a number, as the
+    document gives it."""
+    kinds = dict((o["key"], o.get("kind")) for o in document["options"])
+    after = {}
+    for c in changes:
+        value = c["after"]
+        if kinds.get(c["key"]) == "number" and value is not None:
+            try:
+                value = int(value)
+            except ValueError:
+                pass
+        after[c["key"]] = value
+    return after

@@ -55,10 +55,10 @@ options:
         after it with a time stamp, and return its path in C(backup_file).
         No copy is kept when the file does not change, in check mode, or when
         the tool refuses the change.
-      - The copy is made just before the tool runs, without the tool's lock.
-        The tool replaces the file in one step, so the copy is always one
-        whole version of the settings; a change by another run in between is
-        that run's.
+      - The copy is made just before the tool runs, without the tool's lock,
+        and removed when the tool reports no change. The tool replaces the
+        file in one step, so the copy is always one whole version of the
+        settings; a change by another run in between is that run's.
     type: bool
     default: false
     version_added: "1.1.0"
@@ -152,7 +152,9 @@ path:
   type: str
   sample: /opt/orvane/tk201/bin/inf/ovtk201rc
 settings:
-  description: Every setting key with its value after the run (in check mode, as it is now).
+  description:
+    - Every setting key with its value after the run (in check mode, as it is now).
+    - They are the values the tool's C(--json) gave before the change, with the changes it reported.
   returned: success
   type: dict
   sample: {"Media": "Glossy", "Brightness": 5}
@@ -194,14 +196,16 @@ def backup_copy(module, path):
         raise ov.ToolError("cannot keep a copy of %s before the change: %s" % (path, e))
 
 
-def change(module, tool, pairs, result):
+def change(module, tool, document, pairs, result):
     """Runs the change (with a copy first when asked); fills result. The
-    tool's report says what changed."""
+    tool's one --report run decides and makes the change and says what
+    changed; the copy of a run that changed nothing is dropped. With the
+    --json run before it, that is two runs of the tool for a change."""
     if module.check_mode:
         return tool.report(["--dry-run"] + pairs)
     backup_file = ""
-    if module.params["backup"] and tool.report(["--dry-run"] + pairs)["changed"]:
-        backup_file = backup_copy(module, tool.document()["settings_file"])
+    if module.params["backup"]:
+        backup_file = backup_copy(module, document["settings_file"])
     try:
         report = tool.report(pairs)
     except ov.ReportLost:
@@ -215,7 +219,7 @@ def change(module, tool, pairs, result):
             os.unlink(backup_file)  # nothing changed: no copy
         raise
     if backup_file and not report["changed"]:
-        os.unlink(backup_file)  # another run made the change first
+        os.unlink(backup_file)  # nothing to change, or another run made the change first
     elif backup_file:
         result["backup_file"] = backup_file
     return report
@@ -231,8 +235,9 @@ def main():
     result = dict(changed=False, changes=[])
     try:
         tool = ov.Tool(module, module.params["model"], module.params["rcfile"], module.params["executable"])
-        pairs = ov.command_pairs(module.params["settings"], tool.document())
-        report = change(module, tool, pairs, result)
+        document = tool.document()
+        pairs = ov.command_pairs(module.params["settings"], document)
+        report = change(module, tool, document, pairs, result)
         path = report["settings_file"]
         result.update(changed=report["changed"], changes=report["changes"], path=path)
         if module._diff:
@@ -240,13 +245,11 @@ def main():
                                   after_header=path)
         file_args = module.load_file_common_arguments(module.params, path=path)
         result["changed"] = module.set_fs_attributes_if_different(file_args, result["changed"])
-        try:
-            result["settings"] = ov.settings_of(tool.document())
-        except ov.ToolError as e:
-            if result["changed"] and not module.check_mode:
-                # The file holds the new settings: say so, and why the task failed.
-                e.line = "the settings were written, but reading them back failed: " + e.line
-            raise
+        # What the file holds now: the values read before, with the
+        # report's changes (in check mode, as it is now).
+        result["settings"] = ov.settings_of(document)
+        if not module.check_mode:
+            result["settings"].update(ov.settings_after(document, report["changes"]))
     except ov.ToolError as e:
         result.update(e.result())
         module.fail_json(msg=e.msg, **result)

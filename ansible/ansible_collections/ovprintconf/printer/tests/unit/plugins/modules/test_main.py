@@ -177,3 +177,37 @@ def test_a_model_ending_in_a_newline_is_refused(tmp_path, monkeypatch, capsys):
     assert result["failed"] is True
     assert "is not a model name" in result["msg"]
     assert fake.calls() == []
+
+
+@pytest.mark.parametrize("backup", [False, True])
+def test_a_change_runs_the_tool_twice(tmp_path, monkeypatch, capsys, backup):
+    """The --json that gives the version and the file, and the one --report
+    that makes the change: backup, diff, changes and settings come from them."""
+    rcfile = tmp_path / "rc"
+    rcfile.write_text(u"[tk201]\nMedia=Plain\n")
+    document = dict(DOCUMENT, settings_file=str(rcfile))
+    fake = Faked(tmp_path, monkeypatch, answers(document, dict(REPORT, settings_file=str(rcfile))))
+    result = run_main(settings, {"model": "tk201", "executable": fake.tool, "backup": backup, "_ansible_diff": True,
+                                 "settings": {"Media": "Inkjet"}}, capsys)
+    assert result["changed"] is True
+    assert [call[1] for call in fake.calls()] == ["--json", "--report"]
+    assert result["settings"] == {"Media": "Inkjet", "ColorEnhance": "OFF"}
+    assert result["diff"]["after"] == REPORT["after"]
+    if backup:
+        with open(result["backup_file"]) as f:
+            assert f.read() == "[tk201]\nMedia=Plain\n"
+    else:
+        assert "backup_file" not in result
+
+
+def test_a_backup_of_no_change_is_dropped(tmp_path, monkeypatch, capsys):
+    rcfile = tmp_path / "rc"
+    rcfile.write_text(u"[tk201]\nMedia=Inkjet\n")
+    unchanged = dict(REPORT, settings_file=str(rcfile), changed=False, changes=[])
+    fake = Faked(tmp_path, monkeypatch, answers(dict(DOCUMENT, settings_file=str(rcfile)), unchanged))
+    result = run_main(settings, {"model": "tk201", "executable": fake.tool, "backup": True,
+                                 "settings": {"Media": "Inkjet"}}, capsys)
+    assert result["changed"] is False
+    assert "backup_file" not in result
+    assert sorted(os.listdir(str(tmp_path))) == sorted(["calls", "case.json", "ovprintconf_tk201", "rc"])
+    assert len(fake.calls()) == 2

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The sanity checks of the collection that run without a download:
-# ansible-test's own tests that need nothing but ansible-core, one by one;
-# then validate-modules, pylint, pycodestyle (pep8), yamllint, ansible-doc
-# and runtime-metadata, which ansible-test would run in a virtual
-# environment it downloads, here with Debian's packages and ansible-test's
+# The collection's sanity checks on a machine without a network, from the
+# collection alone: ansible-test's own tests that need nothing but
+# ansible-core, as `ansible-test sanity --local` runs them; then the eight
+# that ansible-test runs only in a virtual environment it downloads
+# (ansible-doc, changelog, import, pep8, pylint, runtime-metadata,
+# validate-modules, yamllint), here with Debian's packages and ansible-test's
 # own configuration, and the ignore file applied as ansible-test applies it.
-# Not run: import and changelog (their tools come only by a download); the
-# changelog's own checks stand in for the latter.
-# usage: ansible_sanity.sh COLLECTION_DIR
+# Not run: import (its tool comes only by a download); the changelog's own
+# checks stand in for antsibull-changelog. Debian's packages: ansible-core,
+# pylint, pycodestyle, yamllint, python3-voluptuous, shellcheck.
+# usage: tests/offline-sanity.sh [COLLECTION_DIR]   (default: the collection holding this script)
 set -euo pipefail
-coll=$(cd "$1" && pwd)
+coll=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$coll"
 mkdir -p tests/output
 python=/usr/bin/python3  # Debian's, which has ansible and the tools' modules
