@@ -144,10 +144,9 @@ std::string_view ModeWordLike(std::string_view word) {
 }
 
 // The words people try for "change this setting": there is no such mode,
-// since the pairs alone change settings.
+// since the pairs alone change settings (--edit is a mode, told as one).
 bool IsChangeWord(std::string_view word) {
-    constexpr std::string_view kWords[] = {"--set",   "--change", "--update", "--write",
-                                           "--apply", "--put",    "--modify", "--edit"};
+    constexpr std::string_view kWords[] = {"--set", "--change", "--update", "--write", "--apply", "--put", "--modify"};
     return std::find(std::begin(kWords), std::end(kWords), Lower(word)) != std::end(kWords);
 }
 
@@ -309,7 +308,7 @@ bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* p
     } else if (pFlag->bFirstOnly || place == Place::kNameOfChange) {
         Say("put " + std::string(word) + " first");
     } else if (place == Place::kName) {
-        Say(std::string(word) + " goes only with a change: an update or --reset");
+        Say(std::string(word) + " goes only with a change: an update, --reset or --edit");
     } else {
         Say(std::string(word) + " goes before the pairs: " + UsagePrefix(program) +
             std::string(ModeOf(ModeId::kUpdate).synopsis));
