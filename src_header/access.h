@@ -35,16 +35,12 @@ bool WouldWidenAccess(const struct stat& old, std::string_view acl, const Creden
 // when it has none or it cannot be read.
 std::string AccessAclOf(const char* pszPath);
 
-// The groups of the user uid by the user database: its primary group and
-// the groups that list it; none for a uid the database does not know.
-std::vector<gid_t> GroupsOfUser(uid_t uid);
-
 // Whether the owner of the file old describes, with access ACL acl, would
 // lose reading or writing that it has, were the file to belong to newUid
 // and newGid with the same permission bits and ACL; ownerGroups are the
-// owner's groups (GroupsOfUser). The old owner then takes the entry that
-// matches it like anyone else's: a named entry, the group entries of its
-// groups, or the others'. root, who reads and writes whatever the bits
+// owner's groups (GroupsOfUser, users.h). The old owner then takes the
+// entry that matches it like anyone else's: a named entry, the group
+// entries of its groups, or the others'. root, who reads and writes whatever the bits
 // say, loses nothing. An ACL that cannot be read as one counts as a loss.
 bool WouldTakeFromOwner(const struct stat& old, std::string_view acl, uid_t newUid, gid_t newGid,
                         const std::vector<gid_t>& ownerGroups);

@@ -17,10 +17,10 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
+#include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
-#include "tool/names.h"
 #include "tool/paths.h"
 #include "tool/views.h"
 
