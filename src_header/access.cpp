@@ -181,12 +181,16 @@ AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, con
     return AccessRefusal::kNone;
 }
 
-AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st) {
-    const Credentials me = OwnCredentials();
-    if (me.uid == 0) return AccessRefusal::kNone;  // root gives the new file the old owner and group
-    const gid_t newGid = InGroups(me, st.st_gid) ? st.st_gid : me.groups.front();
-    if (me.uid == st.st_uid && newGid == st.st_gid) return AccessRefusal::kNone;
-    return AccessRefusalFor(st, AccessAclOf(pszPath), me, newGid);
+AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st, const Credentials& saver) {
+    if (saver.uid == 0) return AccessRefusal::kNone;  // root gives the new file the old owner and group
+    const gid_t newGid = InGroups(saver, st.st_gid) ? st.st_gid : saver.groups.front();
+    if (saver.uid == st.st_uid && newGid == st.st_gid) return AccessRefusal::kNone;
+    return AccessRefusalFor(st, AccessAclOf(pszPath), saver, newGid);
+}
+
+bool OwnerMaySave(const char* pszPath, const struct stat& st) {
+    const Credentials owner{st.st_uid, GroupsOfUser(st.st_uid)};
+    return !owner.groups.empty() && SaveAccessRefusal(pszPath, st, owner) == AccessRefusal::kNone;
 }
 
 }  // namespace ov

@@ -59,10 +59,16 @@ enum class AccessRefusal {
 // the new group would gain (kWidens).
 AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, const Credentials& newOwner, gid_t newGid);
 
-// The refusal, if any, for a save of the file at pszPath (status st) by
-// this process: the owner it cannot give back (it is not root), the old
-// group where it is a member, else its own.
-AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st);
+// The refusal, if any, for a save of the file at pszPath (status st) by a
+// process of saver's credentials: the owner it cannot give back (it is not
+// root), the old group where it is a member, else its own.
+AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st,
+                                const Credentials& saver = OwnCredentials());
+
+// Whether the owner of the file at pszPath (status st), with the groups
+// the user database gives it, may save it: it may not where it could not
+// keep the group without opening the file to someone new.
+bool OwnerMaySave(const char* pszPath, const struct stat& st);
 
 }  // namespace ov
 
