@@ -457,14 +457,6 @@ void HintFileError(int nErrno) {
     if (HintsWanted()) Say(std::strerror(nErrno));
 }
 
-void HintDirectoryNotWritable(int nErrno, const std::string& dir) {
-    if (!HintsWanted()) return;
-    Say(std::strerror(nErrno));
-    // Permission bits do not help on a read-only mount.
-    Say(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                        : "changing settings needs write permission on the directory " + Safe(dir));
-}
-
 namespace {
 
 // Whether path (not followed) is the root of a mount of its own, as a
@@ -500,10 +492,6 @@ std::string OwnersOf(const struct stat& st) {
     return "user " + Safe(UserName(st.st_uid)) + " and group " + Safe(GroupName(st.st_gid));
 }
 
-}  // namespace
-
-namespace {
-
 // The models with a capability file under root, sorted, shown safely.
 std::vector<std::string> InstalledModels(const std::string& root) {
     std::vector<std::string> installed;
@@ -527,13 +515,49 @@ void SayInstalledModels(const std::string& root) {
     Say(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
 }
 
-}  // namespace
-
-void HintUnknownModel(std::string_view model, const std::string& root) {
-    if (!HintsWanted()) return;
+// For a model with no capability file under root.
+void SayUnknownModel(std::string_view model, const std::string& root) {
     Say("no model " + Safe(model) + " is installed under " + Safe(root));
     SayInstalledModels(root);
 }
+
+// For a save that could not create its scratch file in dir.
+void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
+    Say(std::strerror(nErrno));
+    // Permission bits do not help on a read-only mount.
+    Say(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                        : "changing settings needs write permission on the directory " + Safe(dir));
+}
+
+// Who can make a change refused to this user: root, and the file's owner
+// where it is someone else whose own save would keep owner and group (an
+// owner outside the file's group could not keep that either).
+std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
+    if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
+        return "run the change as root";
+    return "run the change as user " + Safe(UserName(old.st_uid)) + " or as root";
+}
+
+// A save refused because the file could not keep its owner and group
+// (old) without someone new gaining access.
+void SayWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
+    const uid_t me = ::geteuid();
+    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
+        (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
+        ", it could not keep them without letting someone read or write it who cannot now");
+    Say(WhoCanChange(rcPath, old));
+}
+
+// A save refused because the new file would take from its owner reading
+// or writing it has: whose it is, and who can make the change.
+void SayWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
+    const std::string owner = Safe(UserName(old.st_uid));
+    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
+        ", it would become that user's, and " + owner + " could no longer read or write it as now");
+    Say(WhoCanChange(rcPath, old));
+}
+
+}  // namespace
 
 void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root) {
     if (!HintsWanted()) return;
@@ -549,7 +573,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
     struct stat st {};
     if (model == "." || model == ".." ||
         (failure.step == Step::kOpen && ::stat((root + '/' + std::string(model)).c_str(), &st) != 0)) {
-        HintUnknownModel(model, root);
+        SayUnknownModel(model, root);
     } else {
         HintFileError(failure.nErrno);
     }
@@ -574,13 +598,13 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     const std::string dir = DirectoryOf(rcPath);
     switch (failure.step) {
     case Step::kAccess:
-        HintWouldWidenAccess(rcPath, old);
+        SayWouldWidenAccess(rcPath, old);
         return;
     case Step::kOwnerAccess:
-        HintWouldTakeFromOwner(rcPath, old);
+        SayWouldTakeFromOwner(rcPath, old);
         return;
     case Step::kScratch:
-        HintDirectoryNotWritable(failure.nErrno, dir);
+        SayDirectoryNotWritable(failure.nErrno, dir);
         return;
     case Step::kRename:
         if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
@@ -620,36 +644,6 @@ void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
 
 void HintBusy(const std::string& rcPath) {
     if (HintsWanted()) Say("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
-}
-
-namespace {
-
-// Who can make a change refused to this user: root, and the file's owner
-// where it is someone else whose own save would keep owner and group (an
-// owner outside the file's group could not keep that either).
-std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
-    if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
-        return "run the change as root";
-    return "run the change as user " + Safe(UserName(old.st_uid)) + " or as root";
-}
-
-}  // namespace
-
-void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
-    if (!HintsWanted()) return;
-    const uid_t me = ::geteuid();
-    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
-        (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
-        ", it could not keep them without letting someone read or write it who cannot now");
-    Say(WhoCanChange(rcPath, old));
-}
-
-void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
-    if (!HintsWanted()) return;
-    const std::string owner = Safe(UserName(old.st_uid));
-    Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
-        ", it would become that user's, and " + owner + " could no longer read or write it as now");
-    Say(WhoCanChange(rcPath, old));
 }
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {

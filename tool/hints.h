@@ -43,21 +43,11 @@ void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& 
 void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root);
 // For a save of rcPath that failed; old is the file's status as it was read.
 void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old);
-// For a save that could not create its scratch file in dir.
-void HintDirectoryNotWritable(int nErrno, const std::string& dir);
 // For a program name without "ovprintconf_<model>": how the tool is run,
 // and the models installed under root.
 void HintHowToRun(const std::string& root);
-// For a model with no capability file under root.
-void HintUnknownModel(std::string_view model, const std::string& root);
 // For a settings file another run or program holds.
 void HintBusy(const std::string& rcPath);
-// A save refused because the file could not keep its owner and group
-// (old) without someone new gaining access.
-void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old);
-// A save refused because the new file would take from its owner reading
-// or writing it has: whose it is, and who can make the change.
-void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old);
 // After a dry run that succeeded: that the real run would be refused, and
 // why, where this user could not make the change.
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);
