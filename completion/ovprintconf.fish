@@ -7,6 +7,10 @@
 # "<PATH>" where a file name goes. Its answer is only ever offered as
 # plain text.
 
+# Only a shell that completes needs it: a fish script starts about 2 ms
+# sooner without the look along PATH below.
+status is-interactive; or exit
+
 function __ovprintconf_complete
     set -l words (commandline -opc) (commandline -ct)
     set -l cmd $words[1]

@@ -12,10 +12,12 @@ for target in "$@"; do
     demo) packages+=(man-db bash-completion) ;;
     test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion zsh fish man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
-                     debhelper dpkg-dev binutils git fuse3 libfuse3-dev xfsprogs btrfs-progs util-linux)
-          # The fleet test's hosts: an sshd each, sudo for become. Not where
-          # the system tests are off (the fresh chroots), which need no sshd.
-          [[ ${OVPRINTCONF_SYSTEM_TESTS-} == 0 ]] || packages+=(openssh-server openssh-client sudo iproute2) ;;
+                     debhelper dpkg-dev binutils git util-linux)
+          # The fleet test's hosts: an sshd each, sudo for become; the crash
+          # test's FUSE recorder and file systems. Not where the system tests
+          # are off (the fresh chroots), which need neither.
+          [[ ${OVPRINTCONF_SYSTEM_TESTS-} == 0 ]] ||
+            packages+=(openssh-server openssh-client sudo iproute2 fuse3 libfuse3-dev xfsprogs btrfs-progs) ;;
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git dpkg-dev) ;;

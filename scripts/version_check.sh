@@ -13,15 +13,19 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 version=$(cmake -P "$src/cmake/version.cmake")
 [[ -n $version ]] || { echo "version_check: no version in $src/cmake/version.cmake" >&2; exit 1; }
-echo "$version"
-[[ $version == *~* ]] && exit 0
+# The version is printed only when it passes, so that no caller takes it
+# from a failed check.
+passed() { echo "$version"; exit 0; }
+[[ $version == *~* ]] && passed
 if ! git -C "$src" rev-parse --verify -q HEAD >/dev/null 2>&1 ||
   [[ $(git -C "$src" rev-parse --show-toplevel) != "$src" ]]; then
   echo "version_check: $src is no clone: which commit released $version is not checked" >&2
-  exit 0
+  passed
 fi
-[[ $(git -C "$src" rev-parse --is-shallow-repository) == false ]] ||
-  { echo "version_check: $src is a shallow clone: which commit released $version is not checked" >&2; exit 0; }
+if [[ $(git -C "$src" rev-parse --is-shallow-repository) != false ]]; then
+  echo "version_check: $src is a shallow clone: which commit released $version is not checked" >&2
+  passed
+fi
 
 # The version a commit carried: its cmake/version.cmake, run as the build
 # runs it, or before that file, the number in CMakeLists.txt's project().
@@ -45,3 +49,4 @@ while read -r commit; do
     exit 1
   fi
 done < <(git -C "$src" rev-list HEAD -- cmake/version.cmake CMakeLists.txt)
+passed

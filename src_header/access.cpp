@@ -1,16 +1,14 @@
 #include "src_header/access.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+
+#include "src_header/users.h"
 
 namespace ov {
 namespace {
@@ -161,86 +159,6 @@ std::string AccessAclOf(const char* pszPath) {
     return {};
 }
 
-#ifdef OVPRINTCONF_NAMES_FROM_FILES
-namespace {
-
-// The fields of a line of /etc/passwd or /etc/group, split at sep.
-std::vector<std::string_view> FieldsOf(std::string_view line, char sep) {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = line.find(sep, at);
-        fields.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
-        if (end == std::string_view::npos) return fields;
-        at = end + 1;
-    }
-}
-
-bool IsId(std::string_view text, unsigned long nId) {
-    unsigned long n = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), n);
-    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() && n == nId;
-}
-
-}  // namespace
-
-// A fully static program cannot load the C library's name services (they
-// come as shared libraries that must match the one it was built with), so
-// it reads the local databases itself. A user only a network service
-// knows has no groups here, and the check errs towards refusing.
-std::vector<gid_t> GroupsOfUser(uid_t uid) {
-    std::string name;
-    std::vector<gid_t> groups;
-    std::ifstream users("/etc/passwd");
-    for (std::string line; name.empty() && std::getline(users, line);) {
-        const std::vector<std::string_view> fields = FieldsOf(line, ':');
-        unsigned long nGid = 0;
-        if (fields.size() < 4 || fields[0].empty() || !IsId(fields[2], uid)) continue;
-        if (std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), nGid).ec != std::errc()) continue;
-        name = fields[0];
-        groups.push_back(static_cast<gid_t>(nGid));
-    }
-    if (name.empty()) return {};
-    std::ifstream groupFile("/etc/group");
-    for (std::string line; std::getline(groupFile, line);) {
-        const std::vector<std::string_view> fields = FieldsOf(line, ':');
-        unsigned long nGid = 0;
-        if (fields.size() < 4 ||
-            std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), nGid).ec != std::errc()) {
-            continue;
-        }
-        const std::vector<std::string_view> members = FieldsOf(fields[3], ',');
-        if (std::find(members.begin(), members.end(), name) != members.end())
-            groups.push_back(static_cast<gid_t>(nGid));
-    }
-    return groups;
-}
-#else
-std::vector<gid_t> GroupsOfUser(uid_t uid) {
-    const long nSuggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(nSuggested > 0 ? static_cast<std::size_t>(nSuggested) : 1024);
-    // A database entry larger than a megabyte is no user's.
-    constexpr std::size_t kMost = std::size_t{1} << 20;
-    passwd entry{};
-    passwd* pFound = nullptr;
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &pFound) == ERANGE && buffer.size() < kMost) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (pFound == nullptr) return {};
-    // Sized by the count a first call too small reports; it may grow in
-    // between.
-    std::vector<gid_t> groups(16);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int n = static_cast<int>(groups.size());
-        if (::getgrouplist(pFound->pw_name, pFound->pw_gid, groups.data(), &n) >= 0) {
-            groups.resize(static_cast<std::size_t>(n));
-            return groups;
-        }
-        groups.resize(std::max(static_cast<std::size_t>(n), groups.size() * 2));
-    }
-    return {pFound->pw_gid};
-}
-#endif
-
 bool WouldTakeFromOwner(const struct stat& old, std::string_view aclBytes, uid_t newUid, gid_t newGid,
                         const std::vector<gid_t>& ownerGroups) {
     if (old.st_uid == 0 || newUid == old.st_uid) return false;
@@ -263,12 +181,16 @@ AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, con
     return AccessRefusal::kNone;
 }
 
-AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st) {
-    const Credentials me = OwnCredentials();
-    if (me.uid == 0) return AccessRefusal::kNone;  // root gives the new file the old owner and group
-    const gid_t newGid = InGroups(me, st.st_gid) ? st.st_gid : me.groups.front();
-    if (me.uid == st.st_uid && newGid == st.st_gid) return AccessRefusal::kNone;
-    return AccessRefusalFor(st, AccessAclOf(pszPath), me, newGid);
+AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st, const Credentials& saver) {
+    if (saver.uid == 0) return AccessRefusal::kNone;  // root gives the new file the old owner and group
+    const gid_t newGid = InGroups(saver, st.st_gid) ? st.st_gid : saver.groups.front();
+    if (saver.uid == st.st_uid && newGid == st.st_gid) return AccessRefusal::kNone;
+    return AccessRefusalFor(st, AccessAclOf(pszPath), saver, newGid);
+}
+
+bool OwnerMaySave(const char* pszPath, const struct stat& st) {
+    const Credentials owner{st.st_uid, GroupsOfUser(st.st_uid)};
+    return !owner.groups.empty() && SaveAccessRefusal(pszPath, st, owner) == AccessRefusal::kNone;
 }
 
 }  // namespace ov

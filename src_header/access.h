@@ -35,16 +35,12 @@ bool WouldWidenAccess(const struct stat& old, std::string_view acl, const Creden
 // when it has none or it cannot be read.
 std::string AccessAclOf(const char* pszPath);
 
-// The groups of the user uid by the user database: its primary group and
-// the groups that list it; none for a uid the database does not know.
-std::vector<gid_t> GroupsOfUser(uid_t uid);
-
 // Whether the owner of the file old describes, with access ACL acl, would
 // lose reading or writing that it has, were the file to belong to newUid
 // and newGid with the same permission bits and ACL; ownerGroups are the
-// owner's groups (GroupsOfUser). The old owner then takes the entry that
-// matches it like anyone else's: a named entry, the group entries of its
-// groups, or the others'. root, who reads and writes whatever the bits
+// owner's groups (GroupsOfUser, users.h). The old owner then takes the
+// entry that matches it like anyone else's: a named entry, the group
+// entries of its groups, or the others'. root, who reads and writes whatever the bits
 // say, loses nothing. An ACL that cannot be read as one counts as a loss.
 bool WouldTakeFromOwner(const struct stat& old, std::string_view acl, uid_t newUid, gid_t newGid,
                         const std::vector<gid_t>& ownerGroups);
@@ -63,10 +59,16 @@ enum class AccessRefusal {
 // the new group would gain (kWidens).
 AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, const Credentials& newOwner, gid_t newGid);
 
-// The refusal, if any, for a save of the file at pszPath (status st) by
-// this process: the owner it cannot give back (it is not root), the old
-// group where it is a member, else its own.
-AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st);
+// The refusal, if any, for a save of the file at pszPath (status st) by a
+// process of saver's credentials: the owner it cannot give back (it is not
+// root), the old group where it is a member, else its own.
+AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st,
+                                const Credentials& saver = OwnCredentials());
+
+// Whether the owner of the file at pszPath (status st), with the groups
+// the user database gives it, may save it: it may not where it could not
+// keep the group without opening the file to someone new.
+bool OwnerMaySave(const char* pszPath, const struct stat& st);
 
 }  // namespace ov
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@
 
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,6 +29,7 @@ using ovtest::ScratchModel;
 // copy's text, mode and path, and its own arguments), then runs the step
 // of that turn on the copy (the last argument), if there is one.
 constexpr const char* kEditorScript = R"(#!/bin/sh
+PATH=/usr/bin:/bin
 dir=@DIR@
 n=$(($(cat "$dir/turns" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$dir/turns"
@@ -34,6 +38,7 @@ cp "$copy" "$dir/seen$n"
 stat -c %a "$copy" >"$dir/mode$n"
 echo "$copy" >"$dir/path$n"
 echo "$*" >"$dir/args$n"
+echo "${0##*/}" >"$dir/name$n"
 echo $$ >"$dir/pid$n"
 [ -f "$dir/step$n" ] || exit 0
 . "$dir/step$n"
@@ -234,6 +239,32 @@ TEST(Edit, QuitAfterAnEditMadeMeanwhileKeepsThatEdit) {
     EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
 }
 
+TEST(Edit, AFileLockedAtTheSaveIsBusyAndTheEditWaitsForAnotherTurn) {
+    EditFixture f;
+    // The editor leaves another holder of the file's lock behind it; on its
+    // second turn it ends that holder.
+    f.Step(1,
+           "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"\n"
+           "flock '" +
+               f.model.RcPath() +
+               "' sh -c 'echo $$ >\"$0/holder\"; exec sleep 120' \"$dir\" &\n"
+               "while [ ! -s \"$dir/holder\" ]; do sleep 0.01; done");
+    f.Step(
+        2,
+        "kill \"$(cat \"$dir/holder\")\"; while kill -0 \"$(cat \"$dir/holder\")\" 2>/dev/null; do sleep 0.01; done");
+    const std::string before = f.model.ReadRc();
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor(":settings file is locked by another run !!")) << run.Output();
+    EXPECT_EQ(f.model.ReadRc(), before);
+    ASSERT_TRUE(run.WaitFor("(e)dit again and save then, e(x)it without saving: ")) << run.Output();
+    run.Type("e\n");
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_EQ(f.Turns(), 2);
+    EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Glossy"}));
+    EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+}
+
 TEST(Edit, RefusesWithoutATerminal) {
     EditFixture f;
     const std::string before = f.model.ReadRc();
@@ -328,6 +359,24 @@ TEST(Edit, AnEditorThatFailsChangesNothing) {
         EXPECT_NE(run.Output().find(c.message + "\n"), std::string::npos) << run.Output();
         EXPECT_EQ(f.model.ReadRc(), before);
         EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+    }
+}
+
+// Without VISUAL or EDITOR (or with them empty): sensible-editor where
+// PATH has it, else vi.
+TEST(Edit, WithoutAnEditorNamedTakesSensibleEditorElseVi) {
+    for (const char* pszFound : {"sensible-editor", "vi"}) {
+        EditFixture f;
+        ovtest::ScopedTempDir path;
+        fs::create_symlink(f.editor, path / pszFound);
+        if (std::string(pszFound) == "sensible-editor") fs::create_symlink(f.editor, path / "vi");
+        f.Step(1, "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"");
+        TerminalRun run(f, {"--edit"}, {{"EDITOR", ""}, {"PATH", path.Path()}});
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        EXPECT_EQ(f.Kept("name", 1), pszFound);
+        EXPECT_EQ(f.Kept("args", 1), f.Kept("path", 1));
+        EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Glossy"}));
     }
 }
 

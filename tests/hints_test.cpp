@@ -17,7 +17,7 @@ TEST(Hints, SayWhereAMisplacedWordGoes) {
     const std::pair<std::pair<const char*, bool>, std::string> cases[] = {
         {{"--hints", false}, "hint: put --hints first\n"},
         {{"--dry-run", true}, "hint: put --dry-run first\n"},
-        {{"--report", false}, "hint: --report goes only with a change: an update or --reset\n"},
+        {{"--report", false}, "hint: --report goes only with a change: an update, --reset or --edit\n"},
         {{"-MD", false}, "hint: did you mean -md?\n"},
         {{"media", false}, "hint: did you mean -md?\n"},
         // Whatever its distance to the option or to its key.

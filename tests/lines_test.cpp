@@ -80,6 +80,25 @@ TEST(LineReader, GivesTheContentLinesAndTellsAReadError) {
     EXPECT_TRUE(reader.Failed());
 }
 
+// The line number of each content line counts the lines passed over, and
+// a line longer than one read is one line, however many pieces it gives.
+TEST(LineReader, NumbersTheLinesOfTheInput) {
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"[tk201]\n# note\n\nMedia=Inkjet\r\n  \nlast", {1, 4, 6}},
+        {std::string(1500, 'k') + "\nnext\n", {1, 1, 2}},
+        {std::string(1022, 'k') + "\nnext\n", {1, 2}},            // the newline fills the read exactly
+        {std::string(1023, 'k') + "\nnext\n", {1, 2}},            // the text fills it; its newline comes alone
+        {"#" + std::string(1100, ' ') + "\nMedia=Plain\n", {2}},  // a line cut where nothing is returned
+    };
+    for (const auto& [text, expected] : cases) {
+        const ov::UniqueFd fd = ovtest::MemoryFd(text);
+        ov::LineReader reader(fd.Get());
+        std::vector<int> numbers;
+        while (reader.Next() != nullptr) numbers.push_back(reader.Line());
+        EXPECT_EQ(numbers, expected) << ::testing::PrintToString(text.substr(0, 40));
+    }
+}
+
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {
     const std::pair<std::string, std::string> cases[] = {{" Media = Inkjet Paper\t", "Media=InkjetPaper"},
                                                          {"\t\t", ""},

@@ -238,6 +238,13 @@ const std::vector<Row>& Rows() {
          2,
          "Error: --show :invalid option !!\n",
          {"--show must be the first argument: usage: ovprintconf_{model} --show [-rcfile PATH]"}},
+        // --edit is a mode word like the others, not a word for "change".
+        {"EditNotFirst",
+         {"-md", "Plain", "--edit"},
+         2,
+         "Error: invalid option !!\n",
+         {"--edit must be the first argument: usage: ovprintconf_{model} [--dry-run] [--report] --edit [-rcfile "
+          "PATH]"}},
         {"ModeWordNotFirstWithAValue",
          {"-md", "Plain", "--json", "x"},
          2,

@@ -552,18 +552,22 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         std::function<void()> become;
         bool bSaved;
         gid_t groupAfter;
+        const char* pszWhoCan;  // for a refused save: who the hint sends the user to
     };
     const Case cases[] = {
         // daemon:lp 0660 saved by nobody, a member of lp: as nobody's file,
-        // daemon would be one of the others, who may do nothing.
-        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7},
+        // daemon would be one of the others, who may do nothing. daemon's
+        // own save could not keep lp either: only root can make the change.
+        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7, "root"},
         // daemon:daemon 0644 that nobody may write through the ACL: daemon
         // would keep only the others' reading.
-        {"writer through the ACL", 0644, daemonGroup, "u:nobody:rw", ovtest::BecomeNobody, false, daemonGroup},
+        {"writer through the ACL", 0644, daemonGroup, "u:nobody:rw", ovtest::BecomeNobody, false, daemonGroup,
+         "user daemon or as root"},
         // Every user may read and write, before and after.
-        {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534},
+        {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534, nullptr},
         // The group stays daemon's, whose rw the owner keeps as a member.
-        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup},
+        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,7 +606,8 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         EXPECT_EQ(r.status, ERR_OPEN_FILE);
         EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc + " belongs to " + owners +
                              "; saved by user nobody, it would become that user's, and daemon could no longer read "
-                             "or write it as now\nhint: run the change as user daemon or as root\n");
+                             "or write it as now\nhint: run the change as " +
+                             c.pszWhoCan + "\n");
         EXPECT_EQ(ovtest::InodeOf(rc), inode);
         EXPECT_EQ(st.st_uid, daemon);
         EXPECT_EQ(AclOf(rc), acl);

@@ -93,10 +93,11 @@ Words ZshOffers(const std::string& line, const std::string& cwd) {
     return ovtest::Exists(home.out) ? SortedLines(ovtest::ReadFile(home.out)) : Words{};
 }
 
-// What fish offers for the end of line.
+// What fish offers for the end of line, in an interactive fish (only
+// one registers the completion).
 Words FishOffers(const std::string& line, const std::string& cwd) {
     const ShellHome home;
-    const ovtest::RunResult r = ovtest::Run("fish", {"-c", "complete -C $OV_LINE"}, {.inChild = [&] {
+    const ovtest::RunResult r = ovtest::Run("fish", {"--interactive", "-c", "complete -C $OV_LINE"}, {.inChild = [&] {
                                                 home.Environment(cwd);
                                                 ::setenv("OV_LINE", line.c_str(), 1);
                                             }});

@@ -56,7 +56,8 @@ needed=$(sed -n 's/^MINIMUM_TOOL_VERSION = "\(.*\)"$/\1/p' "$coll/plugins/module
 grep -q "^## $needed " "$src/NEWS.md" || fail "the collection needs ovprintconf $needed, which NEWS.md does not know"
 
 # This tree keeps the rule (in a clone; an unpacked tarball has no history).
-[[ $("$src/scripts/version_check.sh" "$src") == "$version" ]] || fail "version_check.sh on $src"
+have=$("$src/scripts/version_check.sh" "$src") || fail "version_check.sh refuses $src"
+[[ $have == "$version" ]] || fail "version_check.sh on $src says $have"
 
 # The rule on a history of its own: the commit before a release, the
 # release, a commit after it that forgot to move the version, and the fix.
@@ -75,15 +76,20 @@ commit() {  # BASE RELEASED MESSAGE: cmake/version.cmake set so, and a change be
   git -C "$repo" -c user.name=test -c user.email=test@localhost commit -qm "$3"
 }
 check() { "$repo/scripts/version_check.sh" "$repo" 2>"$scratch/err"; }
+passes() {  # VERSION WHAT: the check passes on the repository and prints VERSION
+  local out
+  out=$(check) || fail "$2: the check failed: $(cat "$scratch/err")"
+  [[ $out == "$1" ]] || fail "$2: the check says $out, not $1"
+}
 commit 1.1.1 "" "work towards the next release"
-[[ $(check) == 1.1.1~dev ]] || fail "before the release: $(check 2>&1)"
+passes 1.1.1~dev "before the release"
 commit 1.2.0 2027-01-03 "release 1.2.0"
 release=$(git -C "$repo" rev-parse --short HEAD)
-[[ $(check) == 1.2.0 ]] || fail "the release commit: $(check 2>&1)"
+passes 1.2.0 "the release commit"
 commit 1.2.0 2027-01-03 "a fix after the release"
 status=0
-check >/dev/null || status=$?
-[[ $status == 1 ]] || fail "a commit after the release that carries 1.2.0 passed the check"
+out=$(check) || status=$?
+[[ $status == 1 && -z $out ]] || fail "a commit after the release that carries 1.2.0 passed the check: $status $out"
 grep -qF "1.2.0 was released by $release (release 1.2.0)" "$scratch/err" || fail "the check said: $(cat "$scratch/err")"
 status=0
 "$src/scripts/make_dist.sh" --no-check "$repo" "$scratch/dist" >"$scratch/out" 2>&1 || status=$?
@@ -91,5 +97,5 @@ if [[ $status != 1 ]] || compgen -G "$scratch/dist/*.tar.gz" >/dev/null; then
   fail "make dist after the release packed 1.2.0: $status: $(cat "$scratch/out")"
 fi
 commit 1.2.1 "" "the version moves on"
-[[ $(check) == 1.2.1~dev ]] || fail "after the release, moved on: $(check 2>&1)"
+passes 1.2.1~dev "after the release, moved on"
 echo "one version: $version of $date; a commit after a release does not carry its version"

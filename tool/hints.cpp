@@ -17,10 +17,10 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/paramtable.h"
 #include "src_header/text.h"
+#include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
-#include "tool/names.h"
 #include "tool/paths.h"
 #include "tool/views.h"
 
@@ -144,10 +144,9 @@ std::string_view ModeWordLike(std::string_view word) {
 }
 
 // The words people try for "change this setting": there is no such mode,
-// since the pairs alone change settings.
+// since the pairs alone change settings (--edit is a mode, told as one).
 bool IsChangeWord(std::string_view word) {
-    constexpr std::string_view kWords[] = {"--set",   "--change", "--update", "--write",
-                                           "--apply", "--put",    "--modify", "--edit"};
+    constexpr std::string_view kWords[] = {"--set", "--change", "--update", "--write", "--apply", "--put", "--modify"};
     return std::find(std::begin(kWords), std::end(kWords), Lower(word)) != std::end(kWords);
 }
 
@@ -309,7 +308,7 @@ bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* p
     } else if (pFlag->bFirstOnly || place == Place::kNameOfChange) {
         Say("put " + std::string(word) + " first");
     } else if (place == Place::kName) {
-        Say(std::string(word) + " goes only with a change: an update or --reset");
+        Say(std::string(word) + " goes only with a change: an update, --reset or --edit");
     } else {
         Say(std::string(word) + " goes before the pairs: " + UsagePrefix(program) +
             std::string(ModeOf(ModeId::kUpdate).synopsis));
@@ -623,26 +622,34 @@ void HintBusy(const std::string& rcPath) {
     if (HintsWanted()) Say("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
 }
 
+namespace {
+
+// Who can make a change refused to this user: root, and the file's owner
+// where it is someone else whose own save would keep owner and group (an
+// owner outside the file's group could not keep that either).
+std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
+    if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
+        return "run the change as root";
+    return "run the change as user " + Safe(UserName(old.st_uid)) + " or as root";
+}
+
+}  // namespace
+
 void HintWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
     if (!HintsWanted()) return;
     const uid_t me = ::geteuid();
     Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
         (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
         ", it could not keep them without letting someone read or write it who cannot now");
-    // Its owner is the one to ask, unless the owner is the one saving: then
-    // the group is what it cannot keep, and only root can give it.
-    Say(me == old.st_uid || old.st_uid == 0 ? std::string("run the change as root")
-                                            : "run the change as user " + Safe(UserName(old.st_uid)) + " or as root");
+    Say(WhoCanChange(rcPath, old));
 }
 
 void HintWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
     if (!HintsWanted()) return;
-    // Only a save by someone else takes from the owner: the owner is the
-    // one to ask.
     const std::string owner = Safe(UserName(old.st_uid));
     Say(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
         ", it would become that user's, and " + owner + " could no longer read or write it as now");
-    Say("run the change as user " + owner + " or as root");
+    Say(WhoCanChange(rcPath, old));
 }
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {

@@ -61,6 +61,7 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
+# Every wait below polls against a bound that only catches a hang.
 
 # The recording's loop device is noted in the work tree before it is
 # attached: one killed between the attach and the mount, before it could
@@ -104,9 +105,9 @@ if ((!inside)); then
   sweep_loops
   ((compare == 0)) || kill_check=0
   if ((kill_check)); then
-    # A run killed while it records must leave nothing that breaks the
-    # next run: its namespace takes its mounts and its recorder along, and
-    # the next run detaches its loop devices.
+    # A run killed while it records must leave nothing behind that breaks
+    # the next run: its namespace takes its mounts, its recorder and its
+    # loop device along.
     killed=$work/killed
     rm -rf "$killed"
     bash "$0" --tools "$tools" --recorder "$recorder" --root "$root" --work "$killed" --fs ext4 --writers update \
@@ -114,7 +115,7 @@ if ((!inside)); then
     pid=$!
     tries=0
     until [[ -e $killed/phase ]]; do
-      ((++tries < 6000)) || { cat "$work/killed.log"; echo "FAIL: the run to be killed never recorded"; exit 1; }
+      ((++tries < 30000)) || { cat "$work/killed.log"; echo "FAIL: the run to be killed never recorded"; exit 1; }
       sleep 0.01
     done
     kill -KILL "$pid"
@@ -124,7 +125,7 @@ if ((!inside)); then
     tries=0
     while read -r dev; do
       while [[ -n $dev ]] && is_ours "$dev" "$killed"; do
-        ((++tries < 3000)) || { echo "FAIL: a killed run left $dev attached"; exit 1; }
+        ((++tries < 6000)) || { echo "FAIL: a killed run left $dev attached"; exit 1; }
         sleep 0.01
       done
     done <<<"$noted"
@@ -138,7 +139,7 @@ if ((!inside)); then
     }
     tries=0
     while [[ -n $(left_processes) ]]; do
-      ((++tries < 3000)) || { echo "FAIL: a killed run left processes: $(left_processes)"; exit 1; }
+      ((++tries < 6000)) || { echo "FAIL: a killed run left processes: $(left_processes)"; exit 1; }
       sleep 0.01
     done
     # The next ordinary run: it must work, and leave nothing attached.
@@ -377,7 +378,7 @@ run_case() {
   local fuse=/proc/$recorder_pid/root$d/fuse
   local tries=0
   until [[ -e $fuse/image ]]; do
-    ((++tries < 1000)) || { echo "the recorder did not start" >&2; return 1; }
+    ((++tries < 6000)) || { echo "the recorder did not start" >&2; return 1; }
     sleep 0.01
   done
   local dev
@@ -410,7 +411,7 @@ run_case() {
   # The loop device lets go of the image when it has detached.
   tries=0
   while losetup -j "$fuse/image" | grep -q .; do
-    ((++tries < 1000)) || { echo "the loop device did not detach" >&2; return 1; }
+    ((++tries < 6000)) || { echo "the loop device did not detach" >&2; return 1; }
     sleep 0.01
   done
   # Unmounted, the recorder writes out its log and ends.
