@@ -195,7 +195,8 @@ printf -- '- name: A misspelt option\n  ovprintconf.printer.settings:\n    model
   >>"$misspelt/ansible_collections/ovprintconf/printer/tests/integration/targets/settings_info/tasks/main.yml"
 (cd "$misspelt/ansible_collections/ovprintconf/printer" && "${lint[@]}") >"$work/lint" 2>&1 &&
   { echo "ansible-lint passed a misspelt option"; cat "$work/lint"; exit 1; }
-grep -q "args\[module\]: Unsupported parameters for ovprintconf.printer.settings module: modle" "$work/lint" ||
+# (Debian 12's ansible-lint names the module there, Debian 13's "(basic.py)".)
+grep -q "args\[module\]: Unsupported parameters for .* module: modle\." "$work/lint" ||
   { echo "ansible-lint did not name the misspelt option"; cat "$work/lint"; exit 1; }
 
 # The documentation renders, and the collection builds and installs.
