@@ -3,6 +3,7 @@
 // safely.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -535,9 +536,15 @@ TEST_F(Causes, StickyDirectoryIsToldAsSuch) {
     // write it but not replace it.
     const std::string rc = SettingsIn("shared", 01777, 0666);
     const std::string dir = fs::path(rc).parent_path();
-    ExpectRefused(rc,
-                  "the directory " + dir + " is sticky (mode +t, as /tmp is): only the owner of " + rc +
-                      " (user root), the directory's owner (user root) or root may replace it",
+    const std::string sticky = " is sticky (mode +t, as /tmp is): only ";
+    ExpectRefused(rc, "the directory " + dir + sticky + "root may replace it", {.inChild = ovtest::BecomeNobody});
+    // Another user's file there: its owner is named beside root.
+    const passwd* pOwner = ::getpwuid(1);
+    const std::string owner = pOwner != nullptr ? pOwner->pw_name : "1";
+    const std::string others = SettingsIn("others", 01777, 0666, 1, 1);
+    ExpectRefused(others,
+                  "the directory " + fs::path(others).parent_path().string() + sticky + "the owner of " + others +
+                      " (user " + owner + ") or root may replace it",
                   {.inChild = ovtest::BecomeNobody});
 }
 

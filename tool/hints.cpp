@@ -480,11 +480,16 @@ bool StickyStopsMe(const struct stat& dirStatus, const struct stat& file) {
     return (dirStatus.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != dirStatus.st_uid;
 }
 
+// Who may replace the file there, each named once: root, who always may,
+// is not named again as an owner.
 std::string StickyText(const std::string& rcPath, const std::string& dir, const struct stat& dirStatus,
                        const struct stat& file) {
-    return "the directory " + Safe(dir) + " is sticky (mode +t, as /tmp is): only the owner of " + Safe(rcPath) +
-           " (user " + Safe(UserName(file.st_uid)) + "), the directory's owner (user " +
-           Safe(UserName(dirStatus.st_uid)) + ") or root may replace it";
+    std::string who;
+    if (file.st_uid != 0) who += "the owner of " + Safe(rcPath) + " (user " + Safe(UserName(file.st_uid)) + "), ";
+    if (dirStatus.st_uid != 0 && dirStatus.st_uid != file.st_uid)
+        who += "the directory's owner (user " + Safe(UserName(dirStatus.st_uid)) + "), ";
+    if (!who.empty()) who.replace(who.size() - 2, 2, " or ");
+    return "the directory " + Safe(dir) + " is sticky (mode +t, as /tmp is): only " + who + "root may replace it";
 }
 
 // The owner and group of a file, by name.
