@@ -15,7 +15,11 @@
 # must do, adds become from an unprivileged login, and reads every host's
 # settings back with the tool's --get afterwards.
 #
-# usage: fleet.sh [--test] [--compare] [--hosts N] [--forks N] [--no-pipelining] TOOL SAMPLE_ROOT COLLECTIONS_PATH
+# --hold stops after the audit with every host up, until the fleet is
+# killed: the clean-up test kills it there, so that the fleet it kills has
+# not already ended however long its look at the fleet's processes takes.
+#
+# usage: fleet.sh [--test] [--compare] [--hold] [--hosts N] [--forks N] [--no-pipelining] TOOL SAMPLE_ROOT COLLECTIONS_PATH
 #   TOOL: an ovprintconf built for /opt/orvane; SAMPLE_ROOT: a driver tree
 #   with the tk201 (examples/opt/orvane); COLLECTIONS_PATH: the directory
 #   holding ansible_collections/ovprintconf/printer.
@@ -23,11 +27,12 @@
 # no network namespaces, no sshd, no Ansible) or OVPRINTCONF_SYSTEM_TESTS=0.
 set -euo pipefail
 
-test_mode=0 compare=0 hosts=8 forks=50 pipelining=True
+test_mode=0 compare=0 hold=0 hosts=8 forks=50 pipelining=True
 while (($#)); do
   case $1 in
     --test) test_mode=1 ;;
     --compare) compare=1 ;;
+    --hold) hold=1 ;;
     --hosts) hosts=$2; shift ;;
     --forks) forks=$2; shift ;;
     --no-pipelining) pipelining=False ;;
@@ -62,6 +67,7 @@ if [[ ${1-} != --inside ]]; then
   again=(--hosts "$hosts" --forks "$forks")
   ((test_mode == 0)) || again+=(--test)
   ((compare == 0)) || again+=(--compare)
+  ((hold == 0)) || again+=(--hold)
   [[ $pipelining == True ]] || again+=(--no-pipelining)
   exec unshare --net --mount --pid --fork --kill-child --mount-proc --propagation private -- \
     bash "$0" "${again[@]}" --inside "$tool" "$sample" "$collections"
@@ -296,6 +302,10 @@ count() { grep -cxF -- "$1" "$out" || true; }
 echo "ansible-core $(ansible --version | sed -n '1s/.*core \([0-9.]*\).*/\1/p'), forks $forks, pipelining $pipelining"
 before=$(fingerprints)
 play "audit (--check --diff)" site.yml --check --diff
+if ((hold)); then
+  sleep infinity &
+  wait
+fi
 if ((test_mode)); then
   expect 1 0
   for line in '-Media=Plain' '+Media=Inkjet' '+Brightness=5' '+Contrast=-3' '+Duplex=DuplexTumble'; do

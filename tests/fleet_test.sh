@@ -2,8 +2,9 @@
 # The collection on a fleet of test hosts over ssh (scripts/fleet.sh --test:
 # audit, first and second run, a refused value, one hand-edited host, become
 # from an unprivileged login, --get on every host). First a fleet killed
-# with SIGKILL in the middle of its runs: every process, namespace and mount
-# it had is gone, and the fleet after it runs as ever.
+# with SIGKILL midway (held after its first run, every host up): every
+# process, namespace and mount it had is gone, and the fleet after it runs
+# as ever.
 # usage: fleet_test.sh SOURCE_DIR TOOL WORK_DIR   (TOOL built for /opt/orvane)
 set -euo pipefail
 src=$1 tool=$2 work=$3
@@ -12,9 +13,10 @@ inputs=("$tool" "$src/examples/opt/orvane" "$src/ansible")
 rm -rf "$work"
 mkdir -p "$work"
 
-"${fleet[@]}" --hosts 3 "${inputs[@]}" >"$work/killed.log" 2>&1 &
+"${fleet[@]}" --hold --hosts 3 "${inputs[@]}" >"$work/killed.log" 2>&1 &
 pid=$!
-# Until its first run has ended (the audit), or it ends first.
+# Until its first run has ended (the audit): it then holds there, its hosts
+# up, until it is killed; or it ends first, on a failure.
 for _ in $(seq 1200); do
   grep -q '^audit' "$work/killed.log" && break
   kill -0 "$pid" 2>/dev/null || break
@@ -51,7 +53,9 @@ for dir in /proc/[0-9]*; do
   p=${dir#/proc/}
   [[ $(readlink "$dir/ns/pid" 2>/dev/null) == "$fleet_pidns" ]] || continue
   ids=()
-  for kind in net mnt; do ids+=("$(readlink "$dir/ns/$kind" 2>/dev/null)"); done
+  # A process may end while it is looked at (ssh's come and go): its reads
+  # then give nothing, and it is passed over below.
+  for kind in net mnt; do ids+=("$(readlink "$dir/ns/$kind" 2>/dev/null || true)"); done
   since=$(started "$p")
   name=$(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null) || true
   # Still the same process (still in the fleet's PID namespace) after the reads.
