@@ -100,6 +100,9 @@ Words FishOffers(const std::string& line, const std::string& cwd) {
     const ovtest::RunResult r = ovtest::Run("fish", {"--interactive", "-c", "complete -C $OV_LINE"}, {.inChild = [&] {
                                                 home.Environment(cwd);
                                                 ::setenv("OV_LINE", line.c_str(), 1);
+                                                // Without TERM (a cron job, env -i) fish warns on
+                                                // standard error; a user's fish has one.
+                                                ::setenv("TERM", "dumb", 1);
                                             }});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << line;
