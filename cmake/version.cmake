@@ -6,8 +6,8 @@
 # the Ansible collection alike. A release is the one commit that sets the
 # date here, with NEWS.md's entry of the same date; the commit after it
 # moves the version on. docs/releasing.md says the steps.
-set(OVPRINTCONF_BASE_VERSION 1.2.0)
-set(OVPRINTCONF_RELEASED "2027-01-03")
+set(OVPRINTCONF_BASE_VERSION 1.2.1)
+set(OVPRINTCONF_RELEASED "")
 
 if(OVPRINTCONF_RELEASED)
   set(OVPRINTCONF_VERSION "${OVPRINTCONF_BASE_VERSION}")

@@ -38,7 +38,7 @@ echo "-- upgrade from each earlier release and downgrade back, settings and mode
 # commit that made its package; 1.1.0 by the commit that released it (the
 # fix after it, b039a47, still called itself 1.1.0 but changed an exit
 # status: it is the first commit of what came next, not the release).
-releases=(1.0.0:8020974ed33b407adf4149d423843d8970c1ce60 1.1.0:80347f089212c9722295c7ee8d39eff0f89953a8)
+releases=(1.0.0:8020974ed33b407adf4149d423843d8970c1ce60 1.1.0:80347f089212c9722295c7ee8d39eff0f89953a8 1.2.0:0657fcefd83f9b185c8880e2a5b895a2aabd20c4)
 new_deb=$(ls "$packages"/ovprintconf_*.deb)
 new_version=$(dpkg-deb -f "$new_deb" Version)
 new_version=${new_version%-*}
