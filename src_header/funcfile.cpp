@@ -1,6 +1,7 @@
 // The capability file's reader.
 #include "src_header/funcfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -97,16 +98,18 @@ Failure LoadFuncFd(int fd, RcInfo* pRcInfo) {
     }
     // A read error must not pass for the end of the file: the permissions
     // read so far are not the model's.
-    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno());
+    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno(), File::kCapabilities);
     return {};
 }
 
 Failure ReadFuncFile(const char* pszPath, RcInfo* pRcInfo) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const UniqueFd fd = OpenRegularFd(pszPath);
-    if (!fd) return FileFailure(Step::kOpen);
+    if (!fd) return FileFailure(Step::kOpen, errno, File::kCapabilities, pszPath);
     DebugTrace("LoadFuncFile: file(%s)\n", pszPath);
-    return LoadFuncFd(fd.Get(), pRcInfo);
+    Failure failure = LoadFuncFd(fd.Get(), pRcInfo);
+    if (failure) failure.subject = pszPath;
+    return failure;
 }
 
 }  // namespace ov

@@ -19,10 +19,12 @@ void EntrySelectRange(int nIndex, RcParam* pParam, const char* pszValue);
 
 namespace ov {
 
-// LoadFuncFile on an open descriptor, without a report.
+// LoadFuncFile on an open descriptor, without a report: ERR_OPEN_FILE
+// (Step::kRead, File::kCapabilities) without a subject.
 Failure LoadFuncFd(int fd, RcInfo* pRcInfo);
 
-// LoadFuncFile without a report: the caller says what failed.
+// LoadFuncFile without a report: the caller says what failed, which names
+// pszPath.
 Failure ReadFuncFile(const char* pszPath, RcInfo* pRcInfo);
 
 }  // namespace ov

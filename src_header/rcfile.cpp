@@ -27,6 +27,8 @@ void AppendLine(std::string& out, std::string_view key, std::string_view value) 
     out += '\n';
 }
 
+Failure HeaderFailure() { return Failed(ERR_PRINTER_NAME, Step::kHeader).Of(File::kSettings); }
+
 }  // namespace
 
 // Only empty lines and comments may come before the header, "[printer]":
@@ -41,14 +43,14 @@ Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
         if (!bHeaderRead) {
             const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
             if (pszLine[0] != '[' || name.empty() || name.size() >= RC_NAME_SIZE) {
-                return {ERR_PRINTER_NAME, 0, Step::kHeader};
+                return HeaderFailure();
             }
             name.copy(pRcInfo->szPrinter, name.size());
             pRcInfo->szPrinter[name.size()] = '\0';
             bHeaderRead = true;
             continue;
         }
-        if (pszLine[0] == '[') return {ERR_PRINTER_NAME, 0, Step::kHeader};  // a second header
+        if (pszLine[0] == '[') return HeaderFailure();  // a second header
         char* pszEqual = std::strchr(pszLine, '=');
         if (pszEqual == nullptr) continue;
         *pszEqual = '\0';
@@ -57,7 +59,7 @@ Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
         if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszEqual + 1);
     }
     // A read error is not the end of the file: settings would be lost.
-    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno());
+    if (reader.Failed()) return FileFailure(Step::kRead, reader.Errno(), File::kSettings);
     return {};
 }
 
@@ -113,37 +115,41 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) try {
 }
 
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) try {
-    return ov::Report(ov::SaveRcFile(pszPath, pRcInfo, nullptr), pszPath);
+    ov::Attempt saved = ov::SaveRcFile(pszPath, pRcInfo, nullptr);
+    OV_ASSERT(!saved.StartsOver());  // only a save given the file it read starts over
+    return ov::Report(saved.Failed(), pszPath);
 } catch (const std::bad_alloc&) {
     return ov::Report(ERR_NO_MEMORY, nullptr);
 }
 
-ov::Failure ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead) {
+ov::Attempt ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = FormatRcFile(pRcInfo);
+    const auto failed = [&](Step step, int nErrno) { return FileFailure(step, nErrno, File::kSettings, pszPath); };
     // The driver's other programs, run as other users, read and write the
     // file without our lock: it changes in one step, and keeps its owner
     // and permission bits (the driver ships it 0666).
     FileReplacement replacement(pszPath, pRead);
-    if (!replacement.Create()) return FileFailure(Step::kScratch);
+    if (!replacement.Create()) return failed(Step::kScratch, errno);
     if (!replacement.Write(content, 0666)) {
-        switch (replacement.Refusal()) {
+        const int nErrno = errno;
+        switch (replacement.AccessRefused()) {
         case AccessRefusal::kWidens:
-            return FileFailure(Step::kAccess);
+            return failed(Step::kAccess, nErrno);
         case AccessRefusal::kTakesFromOwner:
-            return FileFailure(Step::kOwnerAccess);
+            return failed(Step::kOwnerAccess, nErrno);
         case AccessRefusal::kNone:
             break;
         }
-        return FileFailure(Step::kWrite);
+        return failed(Step::kWrite, nErrno);
     }
     switch (replacement.Commit()) {
-    case FileReplacement::Outcome::kDone:
+    case FileReplacement::CommitResult::kDone:
         return {};
-    case FileReplacement::Outcome::kReplaced:
-        return FileFailure(Step::kReplaced, 0);
-    case FileReplacement::Outcome::kFailed:
+    case FileReplacement::CommitResult::kReplaced:
+        return StartOver{};
+    case FileReplacement::CommitResult::kFailed:
         break;
     }
-    return FileFailure(Step::kRename);
+    return failed(Step::kRename, errno);
 }

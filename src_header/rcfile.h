@@ -25,7 +25,8 @@ struct StoredText {
 };
 
 // LoadRcFile on a descriptor open for reading from where it stands, without
-// a report: ERR_PRINTER_NAME (Step::kHeader) or ERR_OPEN_FILE (Step::kRead).
+// a report: ERR_PRINTER_NAME (Step::kHeader) or ERR_OPEN_FILE (Step::kRead),
+// of File::kSettings and without a subject (the caller knows the path).
 // With pStored, also notes the stored text of every key.
 Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored = nullptr);
 
@@ -33,13 +34,13 @@ Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored = nullptr);
 // step (Step::kAccess where the new file could not keep the old one's owner
 // and group without letting someone read or write it who could not,
 // Step::kOwnerAccess where it could not without taking from the old owner
-// reading or writing it had). With
-// pRead (the snapshot of the file the record was read from, taken by
-// TakeSnapshot), the save never renames over another file or over a change
-// made in place: when the path no longer names that file, or its bytes
-// changed since, the save changes nothing and fails at Step::kReplaced, for
-// the caller to read and apply again.
-Failure SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead);
+// reading or writing it had); the failure names pszPath. With pRead (the
+// snapshot of the file the record was read from, taken by TakeSnapshot),
+// the save never renames over another file or over a change made in place:
+// when the path no longer names that file, or its bytes changed since, the
+// save changes nothing and starts over (StartOver), for the caller to read
+// and apply again. Without pRead it never starts over.
+Attempt SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead);
 
 // The key of the line derived from the resolution entry, written before it
 // and never read back.

@@ -304,31 +304,31 @@ bool FileReplacement::TakeOwnership(const struct stat& old) {
     return false;
 }
 
-FileReplacement::Outcome FileReplacement::Commit() {
+FileReplacement::CommitResult FileReplacement::Commit() {
     OV_ASSERT(m_state == State::kWritten);
     if (m_bKnowsReplaced) {
         // Replaced, removed or written to since it was read: leave the path
         // to what stands there. A look that fails otherwise is a failure.
         struct stat named {};
         const bool bNamed = ::stat(m_path.c_str(), &named) == 0;
-        if (!bNamed && errno != ENOENT) return Outcome::kFailed;
+        if (!bNamed && errno != ENOENT) return CommitResult::kFailed;
         const Comparison comparison = bNamed ? CompareWithSnapshot(m_replaced, named) : Comparison::kDifferent;
-        if (comparison == Comparison::kError) return Outcome::kFailed;
+        if (comparison == Comparison::kError) return CommitResult::kFailed;
         if (comparison == Comparison::kDifferent) {
             Rollback();
-            return Outcome::kReplaced;
+            return CommitResult::kReplaced;
         }
     }
     // Made before the rename: once the new file stands, nothing may fail
     // (not even for memory), or a saved change would be told as a failed one.
     const std::string dir = DirectoryOf(m_path);
-    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Outcome::kFailed;
+    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return CommitResult::kFailed;
     ForgetOnEndingSignal(InFlight::kSaveScratch, m_scratch.c_str());
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
     SyncDirectory(dir);
-    return Outcome::kDone;
+    return CommitResult::kDone;
 }
 
 void FileReplacement::Rollback() noexcept {

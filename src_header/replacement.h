@@ -35,7 +35,7 @@ namespace ov {
 // could not before, or would take from the old owner reading or writing it
 // had (the old owner then has the entry of the ACL or the bits that
 // matches it, as anyone else; root loses nothing), the replacement fails
-// (Refusal()) and changes nothing. The ACL's named entries and mask are
+// (AccessRefused()) and changes nothing. The ACL's named entries and mask are
 // copied, so those they name keep what they had. A file every user may
 // read and write (the driver's 0666) stays so whoever saves it. A path with no file gets the caller's mode. It is
 // synced, renamed over the path, and the directory is synced.
@@ -117,10 +117,10 @@ public:
     // Why Write() failed, where it was the owner and group the new file
     // can have (errno EPERM): they would open it to someone new, or take
     // from its owner what it may do now.
-    AccessRefusal Refusal() const noexcept { return m_refusal; }
+    AccessRefusal AccessRefused() const noexcept { return m_refusal; }
     // Renames the scratch file over the path, then syncs the directory.
-    enum class Outcome { kDone, kFailed, kReplaced };
-    Outcome Commit();
+    enum class CommitResult { kDone, kFailed, kReplaced };
+    CommitResult Commit();
     // Removes the scratch file unless committed. Safe to call any number of
     // times, and after Commit(); errno is kept.
     void Rollback() noexcept;

@@ -21,7 +21,7 @@ TEST(FileReplacement, MakesANewFileWithTheCallersMode) {
     ov::FileReplacement replacement(path);
     ASSERT_TRUE(replacement.Create());
     ASSERT_TRUE(replacement.Write("new\n", 0640));
-    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::Outcome::kDone);
+    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kDone);
     EXPECT_EQ(ovtest::ReadFile(path), "new\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -44,7 +44,7 @@ TEST(FileReplacement, NeverRenamesOverAFileItWasNotMadeFrom) {
     ov::FileReplacement replacement(path, &read);
     ASSERT_TRUE(replacement.Create());
     ASSERT_TRUE(replacement.Write("mine\n", 0666));
-    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::Outcome::kReplaced);
+    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kReplaced);
     replacement.Rollback();
     EXPECT_EQ(ovtest::ReadFile(path), "theirs\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
@@ -92,7 +92,7 @@ TEST(FileReplacementDeathTest, StepsOutOfOrderStopTheProgram) {
     ovtest::MakeOldIn(dir.Path());
     ov::FileReplacement replacement(path);
     ASSERT_TRUE(replacement.Create() && replacement.Write("x\n", 0666));
-    ASSERT_EQ(replacement.Commit(), ov::FileReplacement::Outcome::kDone);
+    ASSERT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kDone);
     EXPECT_EQ(ovtest::ReadFile(path), "x\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
 }

@@ -7,15 +7,17 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "src_header/fdutil.h"
+#include "src_header/statuses.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using Result = ov::SettingsLock::Result;
+bool Locked(const ov::Attempt& attempt) { return attempt.Done(); }
 
 ov::UniqueFd LockedBySomeoneElse(const std::string& path) {
     ov::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -30,13 +32,16 @@ TEST(SettingsLock, HeldOnAFreeFileAndRefusedWhereThereIsNone) {
     ovtest::WriteFile(path, "[p]\n");
     ov::WaitBudget budget(0);
     ov::SettingsLock lock;
-    ASSERT_EQ(lock.Acquire(path, budget), Result::kLocked);
+    ASSERT_TRUE(Locked(lock.Acquire(path, budget)));
     ov::UniqueFd other(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     EXPECT_NE(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);  // it is held
     EXPECT_EQ(lock.Snapshot().status.st_ino, ovtest::InodeOf(path));
 
     ov::SettingsLock missing;
-    EXPECT_EQ(missing.Acquire(dir / "missing", budget), Result::kCannotOpen);
+    const ov::Attempt refused = missing.Acquire(dir / "missing", budget);
+    EXPECT_EQ(refused.Failed().step, ov::Step::kOpen);
+    EXPECT_EQ(refused.Failed().nErrno, ENOENT);
+    EXPECT_EQ(refused.Failed().subject, dir / "missing");
 }
 
 TEST(SettingsLock, GivesUpWhenTheWaitIsSpent) {
@@ -46,7 +51,9 @@ TEST(SettingsLock, GivesUpWhenTheWaitIsSpent) {
     const ov::UniqueFd held = LockedBySomeoneElse(path);
     ov::WaitBudget none(0);
     ov::SettingsLock lock;
-    EXPECT_EQ(lock.Acquire(path, none), Result::kBusy);
+    const ov::Attempt busy = lock.Acquire(path, none);
+    EXPECT_EQ(busy.Failed().nCode, ov::kExitSettingsBusy);
+    EXPECT_EQ(busy.Failed().step, ov::Step::kBusy);
 }
 
 // While the run waits, another program replaces the file and the holder
@@ -63,9 +70,9 @@ TEST(SettingsLock, AFileReplacedWhileTheRunWaitedIsToStartOver) {
         held.Reset();
     });
     ov::SettingsLock lock;
-    EXPECT_EQ(lock.Acquire(path, budget), Result::kReplaced);
+    EXPECT_TRUE(lock.Acquire(path, budget).StartsOver());
     ov::SettingsLock again;
-    EXPECT_EQ(again.Acquire(path, budget), Result::kLocked);
+    EXPECT_TRUE(Locked(again.Acquire(path, budget)));
 }
 
 }  // namespace

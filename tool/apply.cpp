@@ -23,33 +23,18 @@ unsigned ErrorCodeOf(int nSetterResult) {
     }
 }
 
-int ReportRefusal(const Refusal& refusal) {
+Failure RefusalFailure(const Refusal& refusal) {
+    Failure failure = Failed(static_cast<int>(ErrorCodeOf(refusal.nResult)), Step::kPair);
+    if (refusal.pszOption == nullptr) return failure;
     std::string subject(refusal.pszOption);
     if (refusal.pszValue != nullptr) (subject += ' ') += refusal.pszValue;
-    return Report(ErrorCodeOf(refusal.nResult), subject.c_str());
+    failure.subject = std::move(subject);
+    return failure;
 }
 
 int FindParamByName(std::string_view name, const RcInfo* pRcInfo) {
     const int nIndex = FindOption(name, pRcInfo);
     return nIndex >= 0 ? nIndex : FindKey(name, pRcInfo);
-}
-
-int ApplyPairs(std::span<const OptionValue> pairs, RcInfo* pRcInfo, Refusal* pRefusal) {
-    OV_ASSERT(pRcInfo != nullptr && pRefusal != nullptr);
-    for (const OptionValue& pair : pairs) {
-        const int nIndex = FindOption(pair.option, pRcInfo);
-        // The words come from argv: NUL-terminated.
-        const int nSet = SetEntry(nIndex, pair.value.data(), pRcInfo, 1);
-        DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
-        if (nSet != SET_OK) {
-            *pRefusal = {nSet, nIndex, pair.option.data(), pair.value.data()};
-            return nSet;
-        }
-        // The setter takes only what the capability file permits, and that
-        // every mode shows: a value the update writes is one --get returns.
-        OV_ASSERT(ShowsValue(*pRcInfo, nIndex));
-    }
-    return SET_OK;
 }
 
 int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {
@@ -82,7 +67,25 @@ int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* 
     const char* pszLone = nullptr;
     const std::vector<ov::OptionValue> pairs = ov::ReadOptionPairs(argc, argv, 1, &rcPath, &pszLone);
     ov::Refusal refusal;
-    if (ov::ApplyPairs(pairs, pRcInfo, &refusal) == SET_OK) return 0;
-    if (pRefusal != nullptr) *pRefusal = refusal;
-    return ov::ReportRefusal(refusal);
+    const auto refuse = [&](const ov::Refusal& why) {
+        if (pRefusal != nullptr) {
+            *pRefusal = why;
+            return static_cast<int>(ov::ErrorCodeOf(why.nResult));
+        }
+        return ov::Report(ov::RefusalFailure(why));
+    };
+    // An option without its value: the command line is of the wrong shape,
+    // and no pair of it counts.
+    if (pszLone != nullptr) return refuse({SET_NOT_FOUND, SET_NOT_FOUND, nullptr, nullptr});
+    for (const ov::OptionValue& pair : pairs) {
+        const int nIndex = ov::FindOption(pair.option, pRcInfo);
+        // The words come from argv: NUL-terminated.
+        const int nSet = ov::SetEntry(nIndex, pair.value.data(), pRcInfo, 1);
+        DebugTrace("ApplyCommandParameters: index(%d) nRet(%d)\n", nIndex, nSet);
+        if (nSet != SET_OK) return refuse({nSet, nIndex, pair.option.data(), pair.value.data()});
+        // The setter takes only what the capability file permits, and that
+        // every mode shows: a value the update writes is one --get returns.
+        OV_ASSERT(ov::ShowsValue(*pRcInfo, nIndex));
+    }
+    return 0;
 }

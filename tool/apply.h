@@ -3,10 +3,10 @@
 #ifndef OVPRINTCONF_TOOL_APPLY_H
 #define OVPRINTCONF_TOOL_APPLY_H
 
-#include <span>
 #include <string_view>
 #include <vector>
 
+#include "src_header/failure.h"
 #include "src_header/ovfiletool.h"
 #include "tool/cmdline.h"
 
@@ -17,24 +17,19 @@ namespace ov {
 struct Refusal {
     int nResult = SET_OK;  // the setter result
     int nIndex = SET_NOT_FOUND;
-    const char* pszOption = nullptr;  // or the name
+    const char* pszOption = nullptr;  // or the name; none for a lone word
     const char* pszValue = nullptr;   // none for a name
 };
 
 // The error code of a setter result: 2, 11 or 12.
 unsigned ErrorCodeOf(int nSetterResult);
 
-// Reports a refusal ("option value", or the name, as subject); returns its
-// error code.
-int ReportRefusal(const Refusal& refusal);
+// What failed in a refusal: its error code, with "option value" (or the
+// name) as subject; a lone word has none.
+Failure RefusalFailure(const Refusal& refusal);
 
 // The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
 int FindParamByName(std::string_view name, const RcInfo* pRcInfo);
-
-// Applies an update's option/value pairs with checks on, in order, up to
-// the first it refuses. SET_OK, or the setter's result with *pRefusal
-// saying which pair and why (nothing is reported).
-int ApplyPairs(std::span<const OptionValue> pairs, RcInfo* pRcInfo, Refusal* pRefusal);
 
 // Puts the named entries (all when names is empty) back to their built-in
 // default, with no permission check. SET_OK, or SET_NOT_FOUND with
@@ -43,10 +38,14 @@ int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo,
 
 }  // namespace ov
 
-// Applies the option/value pairs of the command line (argv[0], then the
-// pairs, read as the update reads them: see ReadOptionPairs) with checks
-// on, up to the first it refuses. Returns 0, or the error code it has
-// reported; *pRefusal, when given, says which pair and why.
+// The update's walk of the pairs, the one the tool takes: applies the
+// option/value pairs of the command line (argv[0], then the pairs, read as
+// the update reads them: see ReadOptionPairs) with checks on, in order, up
+// to the first it refuses. A lone last word is refused before any pair is
+// applied (ERR_INVALID_OPTION, no pair named), as the update refuses it.
+// Returns 0 or the error code. Without pRefusal the error is reported;
+// with it, nothing is, and *pRefusal says which pair and why for the
+// caller to report (the tool reports it once, at the end of the run).
 int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* pRefusal = nullptr);
 
 #endif  // OVPRINTCONF_TOOL_APPLY_H

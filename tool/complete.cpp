@@ -88,8 +88,8 @@ std::string CompleteArgument(const RcInfo& info, Shape shape, std::size_t nAt, s
 // the last may be what the reader would take next: a flag not yet given,
 // a mode word (after a flag of a change, one that changes), or an argument
 // of the mode's shape. One per line.
-int CompleteMode(const Run& run) {
-    if (run.cmd.names.empty()) return 0;
+Failure CompleteMode(const Run& run) {
+    if (run.cmd.names.empty()) return {};
     std::string program = run.pszProgram;
     std::vector<std::string> before(run.cmd.names.begin(), run.cmd.names.end() - 1);
     std::vector<char*> argv{program.data()};

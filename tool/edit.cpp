@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "src_header/ending_signals.h"
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "src_header/lines.h"
 #include "src_header/ovfiletool.h"
@@ -26,7 +27,6 @@
 #include "src_header/rcfile.h"
 #include "src_header/report.h"
 #include "tool/apply.h"
-#include "tool/diagnosis.h"
 #include "tool/escape.h"
 #include "tool/model_lists.h"
 #include "tool/modes.h"
@@ -37,16 +37,9 @@
 namespace ov {
 namespace {
 
-// Said by the tool in the form of the module's messages; returns nCode.
-int Say(std::string_view subject, std::string_view text, int nCode) {
-    std::string line = "Error: ";
-    line += subject;
-    line += " :";
-    line += text;
-    line += " !!\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);  // as ReportError, output errors are not ours to handle
-    return nCode;
-}
+// A failure the user was told of during the session, who chose to end
+// there: nothing more is said.
+Failure Answered(int nStatus) { return Failed(nStatus, Step::kAnswered); }
 
 class PrivateCopy {
 public:
@@ -176,16 +169,14 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
     return end;
 }
 
-// 0 when the editor ended with status 0; otherwise it says why and returns
+// Nothing when the editor ended with status 0; otherwise why, with
 // kExitEditorFailed. An editor ended by a Ctrl-C (or a quit) ends the tool
 // by the same signal, once the copy is gone.
-int EditorOutcome(const EditorEnd& end, const std::string& command, PrivateCopy& copy) {
+Failure EditorFailure(const EditorEnd& end, const std::string& command, PrivateCopy& copy) {
     if (end.nErrno != 0) {
-        Say(Safe(command), "cannot start the editor", 0);
-        HintFileError(end.nErrno);
-        return kExitEditorFailed;
+        return Failed(kExitEditorFailed, Step::kEditorStart).Because(end.nErrno).About(Safe(command));
     }
-    if (WIFEXITED(end.nStatus) && WEXITSTATUS(end.nStatus) == 0) return 0;
+    if (WIFEXITED(end.nStatus) && WEXITSTATUS(end.nStatus) == 0) return {};
     if (WIFSIGNALED(end.nStatus) && (WTERMSIG(end.nStatus) == SIGINT || WTERMSIG(end.nStatus) == SIGQUIT)) {
         copy.Remove();
         (void)std::signal(WTERMSIG(end.nStatus), SIG_DFL);
@@ -193,7 +184,7 @@ int EditorOutcome(const EditorEnd& end, const std::string& command, PrivateCopy&
     }
     const std::string how = WIFEXITED(end.nStatus) ? "status " + std::to_string(WEXITSTATUS(end.nStatus))
                                                    : "signal " + std::to_string(WTERMSIG(end.nStatus));
-    return Say(Safe(command), "the editor ended with " + how + "; nothing was saved", kExitEditorFailed);
+    return Failed(kExitEditorFailed, Step::kEditorEnd).About(Safe(command)).With(how);
 }
 
 // --- The questions
@@ -293,22 +284,19 @@ void ShowFindings(const std::vector<Finding>& findings) {
     }
 }
 
-int ReportCopyError(const std::string& path, int nErrno) {
-    const int nCode = Report(ERR_OPEN_FILE, Safe(path).c_str());
-    HintFileError(nErrno);
-    return nCode;
+Failure CopyFailure(Step step, const std::string& path, int nErrno) {
+    return FileFailure(step, nErrno, File::kEditCopy, Safe(path));
 }
 
 // Checks each line of the copy at path as an update checks its pairs: a
 // value that is not the one the file holds (stored) must be one the model
 // permits, a key must exist and come once, a line must set a key, and the
 // header must name the file's printer. Without findings, reads the copy
-// into edited with the settings reader. 0, or the status of a reading that
-// failed otherwise (reported).
-int ReadCopy(const std::string& path, const RcInfo& file, const StoredText& stored, RcInfo& edited,
-             std::vector<Finding>& findings) {
+// into edited with the settings reader. Nothing, or what failed otherwise.
+Failure ReadCopy(const std::string& path, const RcInfo& file, const StoredText& stored, RcInfo& edited,
+                 std::vector<Finding>& findings) {
     const UniqueFd fd = OpenRegularFd(path.c_str());
-    if (!fd) return ReportCopyError(path, errno);
+    if (!fd) return CopyFailure(Step::kOpen, path, errno);
     LineReader reader(fd.Get());
     std::array<int, RC_PARAM_COUNT> setOn{};
     bool bHeader = true;
@@ -349,14 +337,14 @@ int ReadCopy(const std::string& path, const RcInfo& file, const StoredText& stor
             findings.push_back({nLine, ErrorCodeOf(nSet), line, 0});
         }
     }
-    if (reader.Failed()) return ReportCopyError(path, reader.Errno());
+    if (reader.Failed()) return CopyFailure(Step::kRead, path, reader.Errno());
     // An emptied copy is no settings file: saved, it would set every default.
     if (bHeader) findings.push_back({1, ERR_PRINTER_NAME, {}, 0});
-    if (!findings.empty()) return 0;
+    if (!findings.empty()) return {};
     // Checked: now read as the settings file is read.
-    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) return ReportCopyError(path, errno);
+    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) return CopyFailure(Step::kRead, path, errno);
     const Failure failure = LoadRcFd(fd.Get(), &edited);
-    return failure ? ReportCopyError(path, failure.nErrno) : 0;
+    return failure ? CopyFailure(failure.step, path, failure.nErrno) : Failure();
 }
 
 // The settings of the edited record, under the lock, into the record the
@@ -388,63 +376,57 @@ class Session {
 public:
     explicit Session(Run& run) : m_run(run), m_start(EntriesOf(run.Info())) {}
 
-    int Edit() {
+    Failure Edit() {
         for (;;) {
-            m_nStatus = 0;
-            if (const int nResult = MakeCopy()) return nResult;
+            m_end = {};
+            if (Failure failure = MakeCopy()) return failure;
             Next next = Next::kEditAgain;
             while (next == Next::kEditAgain) next = EditCopy();
-            if (next == Next::kEnd) return m_nStatus;
+            if (next == Next::kEnd) return std::move(m_end);
         }
     }
 
 private:
     // A copy of the settings file as it stands now.
-    int MakeCopy() {
+    Failure MakeCopy() {
         std::copy(m_start.begin(), m_start.end(), m_run.Info().pParams);
         m_run.stored = {};
-        if (const int nResult = ReadSettingsUnlocked(m_run)) return nResult;
+        if (Failure failure = ReadSettingsUnlocked(m_run)) return failure;
         // The file the copy is made from, for the save's check that it is
         // still there unchanged: taken before its bytes are read for the
         // copy, so that a change after it is a change the save sees.
         std::string text;
         if (!TakeSnapshot(m_run.settings.Get(), &m_base) || !ReadWholeFile(m_run.settings, &text)) {
-            const int nErrno = errno;
-            const int nCode = Report(ERR_OPEN_FILE, m_run.rcPath.c_str());
-            HintFileError(nErrno);
-            return nCode;
+            return FileFailure(Step::kRead, errno, File::kSettings, m_run.rcPath);
         }
         m_file = EntriesOf(m_run.Info());
         m_stored = m_run.stored;
         std::string dir(Environment("TMPDIR"));
         if (dir.empty()) dir = "/tmp";
         if (!m_copy.Create(dir, m_run.Info().szModel, CommentBlock(m_run.Info()) + text)) {
-            const int nErrno = errno;
-            const int nCode = Report(ERR_OPEN_FILE, Safe(dir).c_str());
-            HintFileError(nErrno);
-            return nCode;
+            return CopyFailure(Step::kScratch, dir, errno);
         }
-        return 0;
+        return {};
     }
 
-    Next End(int nStatus) {
-        m_nStatus = nStatus;
+    Next End(Failure failure) {
+        m_end = std::move(failure);
         return Next::kEnd;
     }
 
     // One turn of the editor on the copy, and what then.
     Next EditCopy() {
         const std::string command = EditorCommand();
-        if (const int nResult = EditorOutcome(RunEditor(command, m_copy.Path()), command, m_copy)) return End(nResult);
+        if (Failure failure = EditorFailure(RunEditor(command, m_copy.Path()), command, m_copy)) return End(failure);
         Record edited(m_run.Info(), m_start);
         std::vector<Finding> findings;
-        if (const int nResult = ReadCopy(m_copy.Path(), m_run.Info(), m_stored, edited.info, findings)) {
-            return End(nResult);
+        if (Failure failure = ReadCopy(m_copy.Path(), m_run.Info(), m_stored, edited.info, findings)) {
+            return End(failure);
         }
         if (!findings.empty()) {
             ShowFindings(findings);
             if (Ask("What now? (e)dit again, e(x)it without saving: ", "ex") == 'e') return Next::kEditAgain;
-            return End(static_cast<int>(findings.front().nCode));
+            return End(Answered(static_cast<int>(findings.front().nCode)));
         }
         if (SameSettings(edited.info, m_file)) return End(NoChange());
         if (m_run.cmd.bDryRun) {
@@ -455,39 +437,44 @@ private:
     }
 
     // An edit that changes no setting writes nothing.
-    int NoChange() {
-        if (!m_run.cmd.bReport) return 0;
+    Failure NoChange() {
+        if (!m_run.cmd.bReport) return {};
         std::string text;
-        if (!ReadWholeFile(m_run.settings, &text)) return Report(ERR_OPEN_FILE, m_run.rcPath.c_str());
-        if (WriteReport(m_run.Info(), m_run.rcPath, m_run.stored, text, text, m_run.cmd.bDryRun)) return 0;
-        return Report(ERR_OPEN_FILE, "standard output");
+        if (!ReadWholeFile(m_run.settings, &text)) {
+            return Failed(ERR_OPEN_FILE, Step::kRead).Because(errno).About(m_run.rcPath);
+        }
+        if (WriteReport(m_run.Info(), m_run.rcPath, m_run.stored, text, text, m_run.cmd.bDryRun)) return {};
+        return OutputFailure();
     }
 
     Next Save(const RcInfo& edited) {
         m_run.stored = {};
-        const int nResult = ChangeLockedOnce(m_run, [&](Run& run) {
+        Attempt saved = ChangeLockedOnce(m_run, [&](Run& run) -> Attempt {
             struct stat named {};
             if (::stat(run.rcPath.c_str(), &named) != 0 || CompareWithSnapshot(m_base, named) != Comparison::kSame) {
-                return kStartOver;
+                return StartOver{};
             }
             TakeSettings(edited, run.Info());
-            return 0;
+            return {};
         });
-        if (nResult == kStartOver) {
-            Say(Safe(m_run.rcPath), "was changed by another program while you edited; nothing was saved", 0);
+        if (saved.StartsOver()) {
+            (void)ReportFailure(Failed(kExitSettingsBusy, Step::kEditChanged).About(Safe(m_run.rcPath)), m_run);
             const std::string edits = EditedText(edited, m_file);
             (void)std::fwrite(edits.data(), 1, edits.size(), stderr);
             if (Ask("What now? (e)dit again from the file as it is now, e(x)it without saving: ", "ex") == 'e') {
                 return Next::kFreshCopy;
             }
-            return End(kExitSettingsBusy);
+            return End(Answered(kExitSettingsBusy));
         }
-        if (nResult == kExitSettingsBusy) {
+        Failure failure = saved.TakeFailure();
+        if (failure.step == Step::kBusy) {
+            const int nStatus = ReportFailure(failure, m_run);
             if (Ask("What now? (e)dit again and save then, e(x)it without saving: ", "ex") == 'e') {
                 return Next::kEditAgain;
             }
+            return End(Answered(nStatus));
         }
-        return End(nResult);
+        return End(failure);
     }
 
     Run& m_run;
@@ -496,19 +483,14 @@ private:
     StoredText m_stored;  // that file's stored text
     FileSnapshot m_base;  // that file
     PrivateCopy m_copy;
-    int m_nStatus = 0;
+    Failure m_end;  // what the session ended with
 };
 
 }  // namespace
 
-int EditMode(Run& run) {
+Failure EditMode(Run& run) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
-        const int nCode = Say("--edit", "needs a terminal on standard input and output", ERR_INVALID_OPTION);
-        if (HintsWanted()) {
-            (void)std::fputs("hint: a script gives the settings as OPTION VALUE pairs, or uses the collection\n",
-                             stderr);
-        }
-        return nCode;
+        return Failed(ERR_INVALID_OPTION, Step::kEditTerminal).About("--edit");
     }
     (void)::sigaction(SIGINT, nullptr, &g_intAsGiven);
     (void)::sigaction(SIGQUIT, nullptr, &g_quitAsGiven);

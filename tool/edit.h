@@ -24,18 +24,18 @@
 #ifndef OVPRINTCONF_TOOL_EDIT_H
 #define OVPRINTCONF_TOOL_EDIT_H
 
+#include "src_header/failure.h"
+#include "src_header/statuses.h"
+
 namespace ov {
 
 class Run;
 
-// The exit status of an edit whose editor could not be started, or ended
-// otherwise than with status 0: nothing was changed. Said by the tool, as
-// the busy status is.
-inline constexpr int kExitEditorFailed = 15;
-
 // The handler of --edit. The run has read the capability file only: the
-// mode reads the settings file itself, once for each copy it makes.
-int EditMode(Run& run);
+// mode reads the settings file itself, once for each copy it makes. What
+// it tells the user during the session it reports itself (ReportFailure);
+// what it ends with, the run reports.
+Failure EditMode(Run& run);
 
 }  // namespace ov
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
+
 namespace ov {
 
 enum class ModeId { kListing, kUpdate, kHelp, kVersion, kShow, kGet, kJson, kChoices, kReset, kEdit, kComplete };
@@ -49,8 +51,8 @@ struct ModeInfo {
     // locks, reads, changes and saves the settings file around it (such a
     // mode takes the flags of a change, --dry-run and --report, before its
     // word).
-    int (*read)(const Run&) = nullptr;
-    int (*change)(Run&) = nullptr;
+    Failure (*read)(const Run&) = nullptr;
+    Failure (*change)(Run&) = nullptr;
     Reads reads = Reads::kNothing;
     bool bTellsStored = false;  // says what the file holds where it is not the value in force
     constexpr bool Changes() const noexcept { return change != nullptr; }

@@ -7,23 +7,24 @@
 
 namespace ov {
 
+// Each hands back what failed, reporting nothing: the run reports it.
 // The reading modes see the run as it was read.
-int HelpMode(const Run& run);
-int VersionMode(const Run& run);
-int ListingMode(const Run& run);
-int ShowMode(const Run& run);
-int GetMode(const Run& run);
-int JsonMode(const Run& run);
-int ChoicesMode(const Run& run);
+Failure HelpMode(const Run& run);
+Failure VersionMode(const Run& run);
+Failure ListingMode(const Run& run);
+Failure ShowMode(const Run& run);
+Failure GetMode(const Run& run);
+Failure JsonMode(const Run& run);
+Failure ChoicesMode(const Run& run);
 // The changes of an update and of --reset, made to the settings record.
-int ApplyPairsMode(Run& run);
-int ResetMode(Run& run);
+Failure ApplyPairsMode(Run& run);
+Failure ResetMode(Run& run);
 // What the shell may complete the last of the words with.
-int CompleteMode(const Run& run);
+Failure CompleteMode(const Run& run);
 
 // What a dry run would change: every key whose written value differs from
 // its stored text, or that the file would only be normalised.
-int ReportDryRun(const Run& run);
+Failure ReportDryRun(const Run& run);
 
 }  // namespace ov
 

@@ -39,123 +39,140 @@ constexpr std::string_view kMarker = "ovprintconf_";
 
 constinit ToolConfig g_config;
 
-// Said by the tool itself: the module's report table writes nothing for
-// codes above 12, and other programs rely on that.
-int ReportBusy(const std::string& rcPath) {
-    const std::string text = "Error: " + rcPath + " :settings file is locked by another run !!\n";
-    (void)std::fwrite(text.data(), 1, text.size(), stderr);  // as ReportError, output errors are not ours to handle
-    HintBusy(rcPath);
-    return kExitSettingsBusy;
+// The hint a failure calls for, chosen by its step and, on a file, by
+// which file it was and the reason.
+void HintFor(const Failure& failure, const Run& run) {
+    switch (failure.step) {
+    case Step::kProgramName:
+        if (failure.nCode == ERR_OPEN_FILE) HintHowToRun(DriverRoot());
+        return;
+    case Step::kMisuse:
+        HintMisuse(run.cmd, run.pszProgram, run.Info());
+        return;
+    case Step::kPair:
+        HintRefusal(run.refusal, run.Info(), run.cmd, run.pszProgram);
+        return;
+    case Step::kName:
+        if (failure.nCode == ERR_PROHIBITED) {
+            HintHiddenOption(*failure.subject, run.Info());
+        } else {
+            HintUnknownName(*failure.subject, run.Info(), run.pszProgram, ModeOf(run.cmd.mode).Changes());
+        }
+        return;
+    case Step::kBusy:
+        HintBusy(run.rcPath);
+        return;
+    case Step::kReportLost:
+        HintReportLost();
+        return;
+    case Step::kEditTerminal:
+        HintEditNeedsTerminal();
+        return;
+    case Step::kEditorStart:
+        HintFileError(failure.nErrno);
+        return;
+    case Step::kOutput:
+    case Step::kNoMemory:
+    case Step::kEditorEnd:
+    case Step::kEditChanged:
+    case Step::kAnswered:
+    case Step::kNone:
+        return;
+    case Step::kOpen:
+    case Step::kRead:
+    case Step::kHeader:
+    case Step::kLock:
+    case Step::kScratch:
+    case Step::kWrite:
+    case Step::kAccess:
+    case Step::kOwnerAccess:
+    case Step::kRename:
+        break;
+    }
+    switch (failure.file) {
+    case File::kCapabilities:
+        HintCapabilitiesFailed(failure, run.Info().szModel, DriverRoot());
+        return;
+    case File::kSettings:
+        if (failure.step == Step::kOpen) {
+            HintSettingsNotOpened(failure.nErrno, run.rcPath, run.Info(), run.cmd, run.pszProgram);
+        } else if (failure.step == Step::kRead || failure.step == Step::kLock) {
+            HintFileError(failure.nErrno);
+        } else if (failure.step != Step::kHeader) {
+            HintSaveFailed(failure, run.rcPath, run.readStatus);
+        }
+        return;
+    case File::kEditCopy:
+        HintFileError(failure.nErrno);
+        return;
+    case File::kNone:
+        return;
+    }
 }
 
-// Said by the tool, as busy is: the change is in the file, only its report
-// is gone.
-int ReportLost(const std::string& rcPath) {
-    const std::string text = "Error: " + rcPath + " :changed, but the report could not be written !!\n";
-    (void)std::fwrite(text.data(), 1, text.size(), stderr);
-    HintReportLost();
-    return kExitReportLost;
-}
-
-int ReportFileError(const std::string& path, int nErrno) {
-    const int nCode = Report(ERR_OPEN_FILE, path.c_str());
-    HintFileError(nErrno);
-    return nCode;
-}
-
-// A settings file that could not be opened: its message, why, and for a
-// file that is not there, how to start one.
-int ReportOpenFailure(const Run& run, int nErrno) {
-    const int nCode = Report(ERR_OPEN_FILE, run.rcPath.c_str());
-    HintSettingsNotOpened(nErrno, run.rcPath, run.Info(), run.cmd, run.pszProgram);
-    return nCode;
-}
-
-// A settings file that could not be read: its message, and why.
-int ReportReadFailure(const Run& run, const Failure& failure) {
-    const int nCode = Report(failure, run.rcPath.c_str());
-    if (failure.step != Step::kHeader) HintFileError(failure.nErrno);
-    return nCode;
+// A failure of a file of the run, with the errno the failing call left.
+Failure FailureOf(const Run& run, Step step, int nErrno) {
+    return FileFailure(step, nErrno, File::kSettings, run.rcPath);
 }
 
 // The model from the program's file name, into szModel and szPrinter.
-int TakeModelFromProgramName(const char* pszProgram, RcInfo& info) {
+Failure TakeModelFromProgramName(const char* pszProgram, RcInfo& info) {
     // Only the file name counts: a directory such as /opt/ovprintconf_1.0/
     // must not lend the printer name its text.
     std::string_view program(pszProgram);
     program = BaseName(program);
     const std::size_t nMarker = program.find(kMarker);
-    if (nMarker == std::string_view::npos) {
-        (void)std::fputs("No printer!\n", stdout);  // the run fails with 1 either way
-        HintHowToRun(DriverRoot());
-        return 1;
-    }
+    if (nMarker == std::string_view::npos) return Failed(ERR_OPEN_FILE, Step::kProgramName);
     // A longer name would be written into a settings header that no run
     // could read back.
     const std::string_view printer = program.substr(nMarker + kMarker.size());
-    if (printer.size() >= RC_NAME_SIZE) return Report(ERR_MODEL_UNSUPPORTED, std::string(printer).c_str());
+    if (printer.size() >= RC_NAME_SIZE) {
+        return Failed(ERR_MODEL_UNSUPPORTED, Step::kProgramName).About(std::string(printer));
+    }
     printer.copy(info.szModel, printer.size());
     info.szModel[printer.size()] = '\0';
     std::memcpy(info.szPrinter, info.szModel, sizeof info.szPrinter);
-    return 0;
+    return {};
 }
 
-int LoadCapabilities(RcInfo& info) {
-    const std::string path = FuncFilePath(info.szPrinter);
-    const Failure failure = ReadFuncFile(path.c_str(), &info);
-    if (!failure) return 0;
-    const int nCode = Report(failure, path.c_str());
-    HintCapabilitiesFailed(failure, info.szModel, DriverRoot());
-    return nCode;
+Failure LoadCapabilities(RcInfo& info) { return ReadFuncFile(FuncFilePath(info.szPrinter).c_str(), &info); }
+
+// The settings read from fd into the run; a failure names the run's file.
+Failure LoadSettings(Run& run, int fd, bool bNoteStored) {
+    Failure failure = LoadRcFd(fd, &run.Info(), bNoteStored ? &run.stored : nullptr);
+    if (failure) failure.subject = run.rcPath;
+    return failure;
 }
 
 // Reads the settings for a run that takes no lock.
-int ReadUnlocked(Run& run, bool bNoteStored) {
+Failure ReadUnlocked(Run& run, bool bNoteStored) {
     run.settings = OpenRegularFd(run.rcPath.c_str());
     if (!run.settings) {
+        const int nErrno = errno;
         // A lease (F_SETLEASE) makes the open fail at once; a run that only
         // reads says "busy" rather than wait for its owner.
-        if (errno == EWOULDBLOCK) return ReportBusy(run.rcPath);
-        return ReportOpenFailure(run, errno);
+        if (nErrno == EWOULDBLOCK) {
+            return BusyFailure(run.rcPath);
+        }
+        return FailureOf(run, Step::kOpen, nErrno);
     }
-    const Failure failure = LoadRcFd(run.settings.Get(), &run.Info(), bNoteStored ? &run.stored : nullptr);
-    return failure ? ReportReadFailure(run, failure) : 0;
+    return LoadSettings(run, run.settings.Get(), bNoteStored);
 }
-
-// The status a step of a change ends the run with (0 to go on), or none
-// when the run must start over on the file that stands at the path now.
-using Outcome = std::optional<int>;
 
 // Reads the settings of a run that changes them under the file's lock, from
-// the very file that was locked; none when the path names another file by
-// the time the lock is held.
-Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
-    switch (lock.Acquire(run.rcPath, budget)) {
-    case SettingsLock::Result::kBusy:
-        return ReportBusy(run.rcPath);
-    case SettingsLock::Result::kReplaced:
-        return std::nullopt;
-    case SettingsLock::Result::kCannotOpen:
-        return ReportOpenFailure(run, errno);
-    case SettingsLock::Result::kCannotLock:
-        return ReportFileError(run.rcPath, errno);
-    case SettingsLock::Result::kLocked:
-    case SettingsLock::Result::kUnlocked:
-        break;
-    }
-    const Failure failure = LoadRcFd(lock.Fd().Get(), &run.Info(), run.cmd.bReport ? &run.stored : nullptr);
-    return failure ? ReportReadFailure(run, failure) : 0;
+// the very file that was locked; starts over when the path names another
+// file by the time the lock is held.
+Attempt ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
+    Attempt locked = lock.Acquire(run.rcPath, budget);
+    if (!locked.Done()) return locked;
+    run.readStatus = lock.Snapshot().status;
+    return LoadSettings(run, lock.Fd().Get(), run.cmd.bReport);
 }
 
-// Saves what was read from the file lock holds; none when another program
-// replaced or changed that file meanwhile.
-Outcome Save(Run& run, const SettingsLock& lock) {
-    const Failure failure = SaveRcFile(run.rcPath.c_str(), &run.Info(), &lock.Snapshot());
-    if (!failure) return 0;
-    if (failure.step == Step::kReplaced) return std::nullopt;
-    const int nCode = Report(failure, run.rcPath.c_str());
-    HintSaveFailed(failure, run.rcPath, lock.Snapshot().status);
-    return nCode;
+// Saves what was read from the file lock holds; starts over when another
+// program replaced or changed that file meanwhile.
+Attempt Save(Run& run, const SettingsLock& lock) {
+    return SaveRcFile(run.rcPath.c_str(), &run.Info(), &lock.Snapshot());
 }
 
 // What a change starts from: the record as the capability file left it,
@@ -179,9 +196,9 @@ void RestartFrom(const Start& start, RcInfo& info) {
 
 // The report of a run that saved nothing: failing to write it is an
 // output error like any other.
-int WriteReportOf(const Run& run, std::string_view before, std::string_view after, bool bDryRun) {
-    if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, bDryRun)) return 0;
-    return Report(ERR_OPEN_FILE, "standard output");
+Failure WriteReportOf(const Run& run, std::string_view before, std::string_view after, bool bDryRun) {
+    if (WriteReport(run.Info(), run.rcPath, run.stored, before, after, bDryRun)) return {};
+    return OutputFailure();
 }
 
 // Whether the report of a saved change went out whole. Running out of
@@ -199,107 +216,132 @@ bool WroteReportOfSaved(const Run& run, std::string_view before, std::string_vie
 // --report, tells what it changed as JSON, decided under the lock from the
 // very bytes it read, so that two runs never both report one change. With
 // --report, bytes that would stay the same are not written at all (without
-// it, the file is saved as it is, normalised or not). None when another
-// program replaced or changed the file meanwhile.
-Outcome ChangeOnce(const std::function<int(Run&)>& change, Run& run, WaitBudget& budget) {
+// it, the file is saved as it is, normalised or not). Starts over when
+// another program replaced or changed the file meanwhile.
+Attempt ChangeOnce(const RecordChange& change, Run& run, WaitBudget& budget) {
     SettingsLock lock;
-    if (const Outcome read = ReadLocked(run, lock, budget); read != 0) return read;
-    if (const int nResult = change(run)) return nResult == kStartOver ? Outcome() : Outcome(nResult);
+    if (Attempt read = ReadLocked(run, lock, budget); !read.Done()) return read;
+    if (Attempt changed = change(run); !changed.Done()) return changed;
     if (!run.cmd.bReport) return Save(run, lock);
     std::string before;
-    if (!ReadWholeFile(lock.Fd(), &before)) return ReportFileError(run.rcPath, errno);
+    if (!ReadWholeFile(lock.Fd(), &before)) return FailureOf(run, Step::kRead, errno);
     const std::string after = FormatRcFile(&run.Info());
     if (before == after) return WriteReportOf(run, before, after, false);
-    if (const Outcome saved = Save(run, lock); saved != 0) return saved;
+    if (Attempt saved = Save(run, lock); !saved.Done()) return saved;
     // Saved: from here on nothing may pass for a failed change, neither a
     // reader gone from the pipe nor the memory for the report running out.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    return WroteReportOfSaved(run, before, after) ? 0 : ReportLost(run.rcPath);
+    if (WroteReportOfSaved(run, before, after)) return {};
+    return Failed(kExitReportLost, Step::kReportLost).About(run.rcPath);
+}
+
+WaitBudget BudgetOf(const Run& run) {
+    return WaitBudget(g_config.nLockTimeoutMs, [&run] { SayWaiting(run.rcPath); });
 }
 
 // The change, started over on the file that stands there now whenever a
 // program that takes no lock replaced or changed it under the run, so
 // that its change is kept. The only start-over loop; its one bound is the
 // lock wait: once that is spent, the file is busy.
-int Change(const ModeInfo& mode, Run& run) {
+Failure Change(const ModeInfo& mode, Run& run) {
     const Start start = StartOfChange(run.Info());
-    WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
+    WaitBudget budget = BudgetOf(run);
     for (;;) {
-        if (const Outcome outcome = ChangeOnce(mode.change, run, budget)) return *outcome;
-        if (!budget.Pause()) return ReportBusy(run.rcPath);
+        Attempt attempt = ChangeOnce(mode.change, run, budget);
+        if (!attempt.StartsOver()) return attempt.TakeFailure();
+        if (!budget.Pause()) {
+            return BusyFailure(run.rcPath);
+        }
         RestartFrom(start, run.Info());
         run.stored = {};
     }
 }
 
 // What a dry run of a change shows: its text, or with --report the JSON.
-int ReportUnwritten(const Run& run) {
+Failure ReportUnwritten(const Run& run) {
     if (!run.cmd.bReport) return ReportDryRun(run);
     std::string before;
-    if (!ReadWholeFile(run.settings, &before)) return ReportFileError(run.rcPath, errno);
+    if (!ReadWholeFile(run.settings, &before)) return FailureOf(run, Step::kRead, errno);
     return WriteReportOf(run, before, FormatRcFile(&run.Info()), true);
 }
 
-int ReportMisuse(const Run& run) {
+Failure MisuseFailure(const Run& run) {
     const Misuse& misuse = run.cmd.misuse;
-    const int nCode =
-        Report(ERR_INVALID_OPTION, misuse.kind == Misuse::Kind::kStrayPair || misuse.kind == Misuse::Kind::kRepeatedFlag
-                                       ? misuse.subject.c_str()
-                                       : nullptr);
-    HintMisuse(run.cmd, run.pszProgram, run.Info());
-    return nCode;
+    Failure failure = Failed(ERR_INVALID_OPTION, Step::kMisuse);
+    if (misuse.kind == Misuse::Kind::kStrayPair || misuse.kind == Misuse::Kind::kRepeatedFlag) {
+        failure.subject = misuse.subject;
+    }
+    return failure;
 }
 
 // The mode's handler: a change changes the record (in a dry run, only the
 // record), a reading mode sees it const.
-int Handle(const ModeInfo& mode, Run& run) { return mode.Changes() ? mode.change(run) : mode.read(run); }
+Failure Handle(const ModeInfo& mode, Run& run) { return mode.Changes() ? mode.change(run) : mode.read(run); }
 
-int RunMode(const ModeInfo& mode, Run& run) {
+Failure RunMode(const ModeInfo& mode, Run& run) {
     const bool bMisused = run.cmd.misuse.kind != Misuse::Kind::kNone;
-    if (mode.reads == Reads::kNothing) return bMisused ? ReportMisuse(run) : Handle(mode, run);
-    if (const int nResult = TakeModelFromProgramName(run.pszProgram, run.Info())) return nResult;
-    if (const int nResult = LoadCapabilities(run.Info())) return nResult;
-    if (mode.reads == Reads::kCapabilities) return bMisused ? ReportMisuse(run) : Handle(mode, run);
+    if (mode.reads == Reads::kNothing) return bMisused ? MisuseFailure(run) : Handle(mode, run);
+    if (Failure failure = TakeModelFromProgramName(run.pszProgram, run.Info())) return failure;
+    if (Failure failure = LoadCapabilities(run.Info())) return failure;
+    if (mode.reads == Reads::kCapabilities) return bMisused ? MisuseFailure(run) : Handle(mode, run);
     run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.Info().szPrinter));
 
     // Only a run that will change the file takes the lock; everything else
     // reads the file as the driver's other programs do, since it is
     // replaced in one step.
     if (mode.Changes() && !run.cmd.bDryRun && !bMisused) return Change(mode, run);
-    if (const int nResult = ReadUnlocked(run, run.cmd.bDryRun || mode.bTellsStored)) return nResult;
-    if (bMisused) return ReportMisuse(run);
-    if (const int nResult = Handle(mode, run)) return nResult;
-    if (!mode.Changes()) return 0;
-    const int nResult = ReportUnwritten(run);
-    if (nResult == 0) HintRealRunRefused(run.rcPath, run.settings);
-    return nResult;
+    if (Failure failure = ReadUnlocked(run, run.cmd.bDryRun || mode.bTellsStored)) return failure;
+    if (bMisused) return MisuseFailure(run);
+    if (Failure failure = Handle(mode, run)) return failure;
+    if (!mode.Changes()) return {};
+    Failure failure = ReportUnwritten(run);
+    if (!failure) HintRealRunRefused(run.rcPath, run.settings);
+    return failure;
 }
 
 }  // namespace
 
-int ReadSettingsUnlocked(Run& run) { return ReadUnlocked(run, true); }
-
-int ChangeLockedOnce(Run& run, const std::function<int(Run&)>& change) {
-    WaitBudget budget(g_config.nLockTimeoutMs, [&] { SayWaiting(run.rcPath); });
-    const Outcome outcome = ChangeOnce(change, run, budget);
-    return outcome ? *outcome : kStartOver;
+int ReportFailure(const Failure& failure, const Run& run) {
+    if (!failure) return 0;
+    WriteMessageOf(failure);
+    HintFor(failure, run);
+    return failure.nCode;
 }
 
-int ReportChangeUnwritten(const Run& run) { return ReportUnwritten(run); }
+Failure ReadSettingsUnlocked(Run& run) { return ReadUnlocked(run, true); }
 
-int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) try {
+Attempt ChangeLockedOnce(Run& run, const RecordChange& change) {
+    WaitBudget budget = BudgetOf(run);
+    return ChangeOnce(change, run, budget);
+}
+
+Failure ReportChangeUnwritten(const Run& run) { return ReportUnwritten(run); }
+
+int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     g_config = config;
     SetDriverRoot(config.pszDriverRoot);
-    if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
-    const CommandLine cmd = ParseCommandLine(argc, argv);
-    // A program that shows the messages to a person asks for the hints.
-    if (cmd.bHints) ForceHints();
-    Run run(cmd, argv[0], g_RcInfo);
-    return RunMode(ModeOf(cmd.mode), run);
-} catch (const std::bad_alloc&) {
-    // Whatever the run had begun is undone by the way out: a scratch file
-    // is removed, the settings file is as it was.
-    return Report(ERR_NO_MEMORY, nullptr);
+    // Nothing to tell a run without even a program name but its message.
+    if (argc <= 0) {
+        WriteMessageOf(Failed(ERR_INVALID_OPTION, Step::kMisuse));
+        return ERR_INVALID_OPTION;
+    }
+    const Failure noMemory = Failed(ERR_NO_MEMORY, Step::kNoMemory);
+    try {
+        const CommandLine cmd = ParseCommandLine(argc, argv);
+        // A program that shows the messages to a person asks for the hints.
+        if (cmd.bHints) ForceHints();
+        Run run(cmd, argv[0], g_RcInfo);
+        try {
+            return ReportFailure(RunMode(ModeOf(cmd.mode), run), run);
+        } catch (const std::bad_alloc&) {
+            // Whatever the run had begun is undone by the way out: a
+            // scratch file is removed, the settings file is as it was.
+            return ReportFailure(noMemory, run);
+        }
+    } catch (const std::bad_alloc&) {
+        WriteMessageOf(noMemory);  // allocates nothing
+        return ERR_NO_MEMORY;
+    }
 }
 
 }  // namespace ov

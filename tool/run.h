@@ -3,11 +3,16 @@
 #ifndef OVPRINTCONF_TOOL_RUN_H
 #define OVPRINTCONF_TOOL_RUN_H
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "src_header/rcfile.h"
+#include "src_header/statuses.h"
+#include "tool/apply.h"
 #include "tool/cmdline.h"
 #include "tool/config.h"
 
@@ -25,41 +30,40 @@ public:
     const RcInfo& Info() const { return m_info; }
 
     const CommandLine& cmd;
-    const char* pszProgram;  // argument 0
-    std::string rcPath;      // the settings file
-    UniqueFd settings;       // the settings file as it was read
-    StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)
+    const char* pszProgram;     // argument 0
+    std::string rcPath;         // the settings file
+    UniqueFd settings;          // the settings file as it was read
+    StoredText stored;          // the stored text of every key (a dry run, --show, --get, --json)
+    struct stat readStatus {};  // the settings file's status as a change read it, for a failed save's hint
+    Refusal refusal;            // the pair an update refused, for its hint
 
 private:
     RcInfo& m_info;  // the settings record the run reads and, in a change, changes
 };
 
-// The exit status of a run that gave up waiting for the settings file:
-// another run kept it locked longer than a run waits. Above the module's
-// codes, for which ReportError writes nothing.
-inline constexpr int kExitSettingsBusy = 13;
-
-// The exit status of a run that saved its change but could not write the
-// report --report asked for (standard output closed or full): the change
-// stands, and a second run reports nothing to change.
-inline constexpr int kExitReportLost = 14;
-
-// Returns the exit status.
+// Returns the exit status. Every step hands back what failed (failure.h);
+// this function alone reports it, with ReportFailure.
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
+
+// Reports failure once: its message from the status table (statuses.h),
+// then the hint its step and reason call for. Returns its status (0 for
+// none, which says nothing). For --edit, which tells the user of a failure
+// and goes on, as well as for the end of a run.
+int ReportFailure(const Failure& failure, const Run& run);
 
 // The steps of a change, for --edit (tool/edit.h), which holds no lock
 // while the editor runs and so takes them one at a time.
 // Reads the settings file into the run without a lock: its descriptor,
-// the record and the stored text. 0, or the status reported.
-int ReadSettingsUnlocked(Run& run);
+// the record and the stored text.
+Failure ReadSettingsUnlocked(Run& run);
 // Locks the file, reads it, lets change change the record and saves it
 // (with --report, tells what changed), once; the lock is gone on return.
-// kStartOver, reporting nothing, when change (by returning it) or the save
-// finds the file not the one the change was made for.
-inline constexpr int kStartOver = -1;
-int ChangeLockedOnce(Run& run, const std::function<int(Run&)>& change);
+// Starts over when change (by returning it) or the save finds the file not
+// the one the change was made for.
+using RecordChange = std::function<Attempt(Run&)>;
+Attempt ChangeLockedOnce(Run& run, const RecordChange& change);
 // What a dry run of the change made to the record shows.
-int ReportChangeUnwritten(const Run& run);
+Failure ReportChangeUnwritten(const Run& run);
 
 }  // namespace ov
 

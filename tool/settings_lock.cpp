@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "src_header/statuses.h"
+
 namespace ov {
 
 bool WaitBudget::Pause() {
@@ -25,14 +27,15 @@ bool WaitBudget::Pause() {
     return true;
 }
 
-SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& budget) {
+Attempt SettingsLock::Acquire(const std::string& path, WaitBudget& budget) {
+    const auto failed = [&](Step step, int nErrno) { return FileFailure(step, nErrno, File::kSettings, path); };
     for (;;) {
         m_fd = OpenRegularFd(path.c_str(), &m_stat);
         if (m_fd) break;
         // The file's owner holds a lease on it (F_SETLEASE): as busy as a
         // lock, and given up at the same deadline.
-        if (errno != EWOULDBLOCK) return Result::kCannotOpen;
-        if (!budget.Pause()) return Result::kBusy;
+        if (errno != EWOULDBLOCK) return failed(Step::kOpen, errno);
+        if (!budget.Pause()) return BusyFailure(path);
     }
     for (;;) {
         if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) == 0) break;
@@ -40,15 +43,17 @@ SettingsLock::Result SettingsLock::Acquire(const std::string& path, WaitBudget& 
         // there cannot exclude others, but the one-step save still keeps the
         // file whole. Any other failure ends the run.
         if (NoLockingHere(errno)) {
-            return TakeSnapshot(m_fd.Get(), &m_snapshot) ? Result::kUnlocked : Result::kCannotOpen;
+            if (!TakeSnapshot(m_fd.Get(), &m_snapshot)) return failed(Step::kOpen, errno);
+            return {};
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) return Result::kCannotLock;
-        if (!budget.Pause()) return Result::kBusy;
+        if (errno != EWOULDBLOCK && errno != EINTR) return failed(Step::kLock, errno);
+        if (!budget.Pause()) return BusyFailure(path);
     }
     // Replaced while we waited: the caller starts over on the new file.
-    if (!NamesSameFile(m_stat, path)) return Result::kReplaced;
+    if (!NamesSameFile(m_stat, path)) return StartOver{};
     // From here on, the save can tell whether anybody wrote to it.
-    return TakeSnapshot(m_fd.Get(), &m_snapshot) ? Result::kLocked : Result::kCannotOpen;
+    if (!TakeSnapshot(m_fd.Get(), &m_snapshot)) return failed(Step::kOpen, errno);
+    return {};
 }
 
 }  // namespace ov

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 
 namespace ov {
@@ -48,15 +49,14 @@ private:
 
 class SettingsLock {
 public:
-    enum class Result {
-        kLocked,      // held, and the path names the locked file
-        kUnlocked,    // the file system has no locking: opened, nothing held
-        kReplaced,    // held, but the path names another file now: start over
-        kBusy,        // another run held it (or a lease) for the whole wait
-        kCannotOpen,  // not openable as a regular file (errno says why)
-        kCannotLock,  // flock(2) failed for another reason than the wait
-    };
-    Result Acquire(const std::string& path, WaitBudget& budget);
+    // Done when the lock is held and the path names the locked file, or
+    // when the file system has no locking (opened, nothing held). Starts
+    // over when the lock is held but the path names another file now.
+    // Fails at Step::kBusy when another run held it (or a lease) for the
+    // whole wait, at Step::kOpen when the file cannot be opened as a regular
+    // file, at Step::kLock when flock(2) failed for another reason than the
+    // wait; the failure names path.
+    Attempt Acquire(const std::string& path, WaitBudget& budget);
     // The descriptor of the file that was locked (or opened): the run
     // reads the settings from it.
     const UniqueFd& Fd() const { return m_fd; }

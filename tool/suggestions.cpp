@@ -410,6 +410,10 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
     }
 }
 
+void HintEditNeedsTerminal() {
+    if (HintsWanted()) SayHint("a script gives the settings as OPTION VALUE pairs, or uses the collection");
+}
+
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
     if (!HintsWanted()) return;
     SayHint("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));

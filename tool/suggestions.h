@@ -23,6 +23,8 @@ void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view
 void HintHiddenOption(std::string_view name, const RcInfo& info);
 // For a command line of the wrong shape; program is argument 0.
 void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info);
+// For --edit without a terminal.
+void HintEditNeedsTerminal();
 // For --get of a key whose stored text is not the value in force.
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
 // For --get of a value the model would refuse (another program wrote it).

@@ -1,7 +1,8 @@
 // What the tool prints for people and programs: the listing, --show,
-// --json, --choices and a dry run's report, each formatted into one buffer
-// and written with one write(2), so that nothing else runs per line and a
-// failed write cannot pass for success.
+// --json, --choices and a dry run's changes, each formatted into one buffer
+// and written whole (WriteAll resumes after short writes), so that nothing
+// else runs per line and a failed write cannot pass for success. --report's
+// JSON alone is written in pieces: see WriteReport.
 #include "tool/views.h"
 
 #include <array>
@@ -172,11 +173,13 @@ void AppendChange(std::string& out, std::string_view key, const std::optional<st
 
 }  // namespace
 
-int WriteOutput(std::string_view text, int nResult) {
+Failure OutputFailure() { return Failed(ERR_OPEN_FILE, Step::kOutput).About("standard output"); }
+
+Failure WriteOutput(std::string_view text) {
     // A full disk or a closed descriptor must not pass for success. A reader
     // that closed the pipe early ends the run by SIGPIPE as usual.
-    if (!WriteAll(1, text)) return Report(ERR_OPEN_FILE, "standard output");
-    return nResult;
+    if (!WriteAll(1, text)) return OutputFailure();
+    return {};
 }
 
 // The current setting of entry i as it is written to the settings file;
@@ -375,6 +378,11 @@ std::string NormalisedOnlyText(std::string_view rcPath) {
 
 int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
     OV_ASSERT(pszProgramName != nullptr && pRcInfo != nullptr);
+    return ov::Report(ov::WriteOutput(ov::UsageText(pszProgramName, *pRcInfo)));
+}
+
+std::string ov::UsageText(const char* pszProgramName, const RcInfo& info) {
+    const RcInfo* pRcInfo = &info;
     // The printer name comes from the settings file's header: shown safely.
     const std::string_view printer = pRcInfo->szPrinter;
     // The listing shows the built-in table: the lists alone decide, by the
@@ -406,5 +414,5 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo) {
         }
     }
     out += " -rcfile \n The rc file full path\n";
-    return ov::WriteOutput(out);
+    return out;
 }

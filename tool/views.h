@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/failure.h"
 #include "src_header/ovfiletool.h"
 #include "src_header/rcfile.h"
 
@@ -20,10 +21,15 @@ int PrintUsage(const char* pszProgramName, const RcInfo* pRcInfo);
 
 namespace ov {
 
-// Writes text to standard output; ERR_OPEN_FILE (reported, with "standard
-// output" as subject) when it cannot be written whole, else nResult. A full
-// disk or a closed descriptor must not pass for success.
-int WriteOutput(std::string_view text, int nResult = 0);
+// Writes text to standard output; OutputFailure() when it cannot be written
+// whole. A full disk or a closed descriptor must not pass for success.
+Failure WriteOutput(std::string_view text);
+// Standard output could not take what the run wrote: ERR_OPEN_FILE with
+// "standard output" as subject.
+Failure OutputFailure();
+
+// The listing PrintUsage prints.
+std::string UsageText(const char* pszProgramName, const RcInfo& info);
 
 // The current setting of entry i as it is written to the settings file; a
 // number is formatted into buf, so nothing is allocated.
