@@ -3,8 +3,11 @@
 // settings path always names complete settings, and the next ordinary run
 // carries on from them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -219,6 +222,80 @@ TEST_F(FaultInjection, LockThatCannotBeTakenEndsTheRun) {
     const RunResult unlocked = RunWith("inject=flock:error=ENOLCK");
     EXPECT_EQ(unlocked.status, 0) << unlocked.err;
     EXPECT_EQ(model.ReadRc(), newBytes);
+}
+
+// The scratch file of the save cannot be made, for each reason in turn:
+// the hint says the reason and what it calls for, and only a refusal of
+// the directory speaks of permission.
+TEST_F(FaultInjection, TheHintOfAScratchFileNotMadeFollowsTheReason) {
+    const std::vector<Syscall> calls = TraceRun();
+    int nCreate = 0;
+    for (const Syscall& call : calls) {
+        if (call.inSave && call.name == "openat" && call.line.find("O_CREAT") != std::string::npos) {
+            nCreate = call.occurrence;
+            break;
+        }
+    }
+    ASSERT_NE(nCreate, 0) << "no creation of the scratch file in the trace";
+    model.WriteRc(oldBytes);  // as the traced run found it
+    const std::string dir = model.Dir();
+    const std::string permission = "changing settings needs write permission on the directory " + dir;
+    struct Case {
+        const char* name;
+        int nErrno;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"EACCES", EACCES, permission},
+        {"EROFS", EROFS, "the file system of " + dir + " is mounted read-only"},
+        {"EMFILE", EMFILE,
+         "this run may open no more files (ulimit -n is too low for it): raise the limit, then try again"},
+        {"ENFILE", ENFILE, "the system may open no more files just now: try again when fewer are open"},
+        {"ENOMEM", ENOMEM, "the system ran out of memory: try again when more is free"},
+        {"ENOSPC", ENOSPC, "the file system is full: free some space on it, then try again"},
+        {"EDQUOT", EDQUOT,
+         "the disk quota of user root on this file system is used up: free some of that space, then try again"},
+        {"EIO", EIO, "the disk or its file system failed to read or write: the system log (dmesg) tells more"},
+    };
+    std::vector<std::string> hinted{"--hints"};
+    hinted.insert(hinted.end(), args.begin(), args.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.nErrno == EDQUOT && ::geteuid() != 0) continue;  // names the user: root's run is the one told here
+        const std::string injection = std::string("inject=openat:error=") + c.name + ":when=" + std::to_string(nCreate);
+        const RunResult r = model.Run(hinted, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-e", injection}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\nhint: " + std::strerror(c.nErrno) +
+                             "\nhint: " + c.hint + "\n");
+        EXPECT_EQ(model.ReadRc(), oldBytes);
+    }
+}
+
+// As a person meets it: the descriptors run out under "ulimit -n", as root
+// in a directory root may write. Whichever open it is that fails, the hint
+// says so and never speaks of permission.
+TEST(FileDescriptors, RunningOutIsToldAsSuchNeverAsPermission) {
+    ScratchModel model;
+    model.WriteFunc("[SelectionItem]\nMedia={Plain,Inkjet}\n");
+    const std::string oldBytes = DefaultRc(model.Name());
+    int nFailed = 0;
+    for (rlim_t nLimit = 3; nLimit <= 12; ++nLimit) {
+        SCOPED_TRACE(nLimit);
+        model.WriteRc(oldBytes);
+        const RunResult r = model.Run({"--hints", "-md", "Inkjet"}, {.inChild = [nLimit] {
+                                          const rlimit limit{nLimit, nLimit};
+                                          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(99);
+                                      }});
+        if (r.status == 0) continue;
+        ++nFailed;
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("hint: Too many open files\nhint: this run may open no more files (ulimit -n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("permission"), std::string::npos) << r.err;
+        EXPECT_EQ(model.ReadRc(), oldBytes);
+    }
+    EXPECT_GT(nFailed, 0) << "no limit made a run fail";
 }
 
 }  // namespace

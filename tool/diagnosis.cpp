@@ -22,6 +22,34 @@
 namespace ov {
 namespace {
 
+// What a reason that is a shortage or a fault of the system, not a
+// refusal, calls for; nothing for any other reason.
+void SayShortage(int nErrno) {
+    switch (nErrno) {
+    case EMFILE:
+        SayHint("this run may open no more files (ulimit -n is too low for it): raise the limit, then try again");
+        return;
+    case ENFILE:
+        SayHint("the system may open no more files just now: try again when fewer are open");
+        return;
+    case ENOMEM:
+        SayHint("the system ran out of memory: try again when more is free");
+        return;
+    case ENOSPC:
+        SayHint("the file system is full: free some space on it, then try again");
+        return;
+    case EDQUOT:
+        SayHint("the disk quota of user " + Safe(UserName(::geteuid())) +
+                " on this file system is used up: free some of that space, then try again");
+        return;
+    case EIO:
+        SayHint("the disk or its file system failed to read or write: the system log (dmesg) tells more");
+        return;
+    default:
+        return;
+    }
+}
+
 // Whether path (not followed) is the root of a mount of its own, as a
 // file bind-mounted into a container is.
 bool IsMountPoint(const std::string& path) {
@@ -89,12 +117,24 @@ void SayUnknownModel(std::string_view model, const std::string& root) {
     SayInstalledModels(root);
 }
 
-// For a save that could not create its scratch file in dir.
+// For a save that could not create its scratch file in dir: the reason,
+// and what to do about it. Only a refusal of the directory is a matter of
+// permission; a shortage or a fault is said as what it is.
 void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
     SayHint(std::strerror(nErrno));
-    // Permission bits do not help on a read-only mount.
-    SayHint(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                            : "changing settings needs write permission on the directory " + Safe(dir));
+    switch (nErrno) {
+    case EACCES:
+    case EPERM:
+        SayHint("changing settings needs write permission on the directory " + Safe(dir));
+        return;
+    case EROFS:
+        // Permission bits do not help on a read-only mount.
+        SayHint("the file system of " + Safe(dir) + " is mounted read-only");
+        return;
+    default:
+        SayShortage(nErrno);
+        return;
+    }
 }
 
 // Who can make a change refused to this user: root, and the file's owner
@@ -128,7 +168,9 @@ void SayWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
 }  // namespace
 
 void HintFileError(int nErrno) {
-    if (HintsWanted()) SayHint(std::strerror(nErrno));
+    if (!HintsWanted()) return;
+    SayHint(std::strerror(nErrno));
+    SayShortage(nErrno);
 }
 
 void HintCapabilitiesFailed(const Failure& failure, std::string_view model, const std::string& root) {
