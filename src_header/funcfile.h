@@ -7,8 +7,9 @@
 #include "src_header/ovfiletool.h"
 
 // Reads the capability file's "[SelectionItem]" section into the permission
-// flags and bounds. Returns 0, or ERR_OPEN_FILE after reporting it (the file
-// cannot be opened, is not a regular file, or cannot be read).
+// flags and bounds. Returns 0, ERR_OPEN_FILE after reporting it (the file
+// cannot be opened, is not a regular file, or cannot be read), or
+// ERR_NO_MEMORY (memory ran out) after reporting it.
 int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo);
 
 // A brace list "{a,b,...}" permits exactly the choices it names.

@@ -156,22 +156,29 @@ void RemoveBlanks(char* pszLine);
 /* Reads the settings file at pszPath into the record (check off): the
  * printer name from its header, the current choices and values from its
  * entry lines. Returns 0, ERR_OPEN_FILE (the file cannot be opened, is not
- * a regular file, or cannot be read) or ERR_PRINTER_NAME (malformed header
- * or entry before the header); failures are already reported. */
+ * a regular file, or cannot be read), ERR_PRINTER_NAME (malformed header
+ * or entry before the header) or ERR_NO_MEMORY (memory ran out); failures
+ * are already reported. */
 int LoadRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* Replaces the settings file at pszPath with the record in normalised form,
- * in one step. The new file keeps the owner, group and permission bits of
- * the file it replaces (0666 when there is none): at every instant pszPath
+ * in one step. The new file keeps the permission bits of the file it
+ * replaces (0666 when there is none), and its owner and group where the
+ * process may give them (root may; another user keeps the group where it
+ * is one of the user's); a save that could not keep them without letting
+ * someone read or write the file who could not, or without taking from its
+ * owner reading or writing it had, fails and changes nothing. At every
+ * instant pszPath
  * names a complete file, old or new, even when saves are not serialised; a
  * killed save leaves at most its own scratch file beside it, never read as
  * settings. The whole guarantee is stated with ov::FileReplacement in
  * replacement.h. A symbolic link at pszPath is replaced by a regular file;
  * its target is not written.
  *
- * Returns 0, or ERR_OPEN_FILE after reporting it with pszPath as subject;
- * on failure the file at pszPath is untouched (same bytes, same inode) and
- * no scratch file of this save remains. */
+ * Returns 0, ERR_OPEN_FILE after reporting it with pszPath as subject, or
+ * ERR_NO_MEMORY (memory ran out) after reporting it; on failure the file at
+ * pszPath is untouched (same bytes, same inode) and no scratch file of this
+ * save remains. */
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo);
 
 /* ---- Settings queries and constraint list ------------------------------ */

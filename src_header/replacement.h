@@ -48,8 +48,9 @@ namespace ov {
 //   before it was read, see TakeSnapshot) never renames over anything
 //   else: just before the rename it checks that the path still names that
 //   file and that nobody has written to it since (size, modification and
-//   change times, and the bytes themselves, which tell a same-size edit
-//   whatever the resolution of the times), and otherwise reports kReplaced
+//   change times, and a 64-bit digest of its bytes, which tells a
+//   same-size edit whatever the resolution of the times; see FileSnapshot),
+//   and otherwise reports kReplaced
 //   and leaves the path
 //   alone, so that the caller can start again from what stands there now.
 //   The tool does so in one loop, whose one bound is the time it waits for

@@ -101,4 +101,28 @@ TEST(ManPage, SynopsisIsTheTablesUsage) {
     EXPECT_EQ(page, help);
 }
 
+// The signals that remove a save's scratch file before they end the run:
+// the man page names those replacement.h states, SIGSTKFLT among them.
+TEST(ManPage, NamesTheEndingSignalsTheSaveStates) {
+    const auto signals = [](const std::string& text, const std::string& from, const std::string& until) {
+        const std::size_t nFrom = text.find(from);
+        const std::size_t nUntil = text.find(until, nFrom);
+        EXPECT_NE(nFrom, std::string::npos) << from;
+        EXPECT_NE(nUntil, std::string::npos) << until;
+        std::set<std::string> names;
+        const std::string list = text.substr(nFrom, nUntil - nFrom);
+        for (std::size_t n = list.find("SIG"); n != std::string::npos; n = list.find("SIG", n + 3)) {
+            names.insert(list.substr(n, list.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", n) - n));
+        }
+        return names;
+    };
+    const std::set<std::string> page = signals(ovtest::ReadFile(std::string(OV_SOURCE_DIR) + "/man/ovprintconf.1.in"),
+                                               "Every signal whose default action ends the process", "real-time");
+    const std::set<std::string> code =
+        signals(ovtest::ReadFile(std::string(OV_SOURCE_DIR) + "/src_header/replacement.h"),
+                "Every signal whose default action ends the", "real-time");
+    EXPECT_EQ(page, code);
+    EXPECT_TRUE(page.contains("SIGSTKFLT"));
+}
+
 }  // namespace

@@ -47,10 +47,13 @@ struct ModeInfo {
     std::string_view summary = {};   // its line in --help; empty: not listed there
     Shape shape = Shape::kNothing;
     // Its handler, one of two kinds: a reading mode's sees the run const;
-    // a mode that changes the settings gets them to change, and the run
-    // locks, reads, changes and saves the settings file around it (such a
-    // mode takes the flags of a change, --dry-run and --report, before its
-    // word).
+    // a mode that changes the settings gets them to change (such a mode
+    // takes the flags of a change, --dry-run and --report, before its
+    // word). Around a change the run locks, reads, changes and saves the
+    // settings file, by what the mode reads: a mode that reads the
+    // capability file only (--edit) reads and saves the settings file
+    // itself, through the run's steps (run.h). Either hands back what
+    // failed; the run reports it.
     Failure (*read)(const Run&) = nullptr;
     Failure (*change)(Run&) = nullptr;
     Reads reads = Reads::kNothing;
