@@ -30,7 +30,6 @@
 #include "tool/escape.h"
 #include "tool/model_lists.h"
 #include "tool/modes.h"
-#include "tool/paths.h"
 #include "tool/run.h"
 #include "tool/views.h"
 
@@ -494,7 +493,6 @@ Failure EditMode(Run& run) {
     }
     (void)::sigaction(SIGINT, nullptr, &g_intAsGiven);
     (void)::sigaction(SIGQUIT, nullptr, &g_quitAsGiven);
-    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.Info().szPrinter));
     Session session(run);
     return session.Edit();
 }

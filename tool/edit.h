@@ -31,8 +31,9 @@ namespace ov {
 
 class Run;
 
-// The handler of --edit. The run has read the capability file only: the
-// mode reads the settings file itself, once for each copy it makes. What
+// The handler of --edit. The run has read the capability file only and
+// knows the settings path: the mode reads the settings file itself, once
+// for each copy it makes. What
 // it tells the user during the session it reports itself (ReportFailure);
 // what it ends with, the run reports.
 Failure EditMode(Run& run);

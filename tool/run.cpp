@@ -283,8 +283,10 @@ Failure RunMode(const ModeInfo& mode, Run& run) {
     if (mode.reads == Reads::kNothing) return bMisused ? MisuseFailure(run) : Handle(mode, run);
     if (Failure failure = TakeModelFromProgramName(run.pszProgram, run.Info())) return failure;
     if (Failure failure = LoadCapabilities(run.Info())) return failure;
-    if (mode.reads == Reads::kCapabilities) return bMisused ? MisuseFailure(run) : Handle(mode, run);
+    // The one place the settings path is worked out, for every mode that
+    // may read the file (--edit reads it itself).
     run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.Info().szPrinter));
+    if (mode.reads == Reads::kCapabilities) return bMisused ? MisuseFailure(run) : Handle(mode, run);
 
     // Only a run that will change the file takes the lock; everything else
     // reads the file as the driver's other programs do, since it is
