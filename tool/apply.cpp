@@ -66,7 +66,6 @@ int ApplyCommandParameters(int argc, char** argv, RcInfo* pRcInfo, ov::Refusal* 
     std::optional<std::string> rcPath;
     const char* pszLone = nullptr;
     const std::vector<ov::OptionValue> pairs = ov::ReadOptionPairs(argc, argv, 1, &rcPath, &pszLone);
-    ov::Refusal refusal;
     const auto refuse = [&](const ov::Refusal& why) {
         if (pRefusal != nullptr) {
             *pRefusal = why;
