@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "src_header/fdutil.h"
 #include "src_header/lines.h"
@@ -125,31 +126,13 @@ int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) try {
 ov::Attempt ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnapshot* pRead) {
     OV_ASSERT(pszPath != nullptr && pRcInfo != nullptr);
     const std::string content = FormatRcFile(pRcInfo);
-    const auto failed = [&](Step step, int nErrno) { return FileFailure(step, nErrno, File::kSettings, pszPath); };
     // The driver's other programs, run as other users, read and write the
     // file without our lock: it changes in one step, and keeps its owner
     // and permission bits (the driver ships it 0666).
     FileReplacement replacement(pszPath, pRead);
-    if (!replacement.Create()) return failed(Step::kScratch, errno);
-    if (!replacement.Write(content, 0666)) {
-        const int nErrno = errno;
-        switch (replacement.AccessRefused()) {
-        case AccessRefusal::kWidens:
-            return failed(Step::kAccess, nErrno);
-        case AccessRefusal::kTakesFromOwner:
-            return failed(Step::kOwnerAccess, nErrno);
-        case AccessRefusal::kNone:
-            break;
-        }
-        return failed(Step::kWrite, nErrno);
-    }
-    switch (replacement.Commit()) {
-    case FileReplacement::CommitResult::kDone:
-        return {};
-    case FileReplacement::CommitResult::kReplaced:
-        return StartOver{};
-    case FileReplacement::CommitResult::kFailed:
-        break;
-    }
-    return failed(Step::kRename, errno);
+    if (Failure failure = replacement.Create()) return std::move(failure).Of(File::kSettings);
+    if (Failure failure = replacement.Write(content, 0666)) return std::move(failure).Of(File::kSettings);
+    Attempt committed = replacement.Commit();
+    if (!committed.StartsOver() && committed.Failed()) return committed.TakeFailure().Of(File::kSettings);
+    return committed;
 }

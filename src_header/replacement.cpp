@@ -200,7 +200,12 @@ FileReplacement::FileReplacement(std::string path, const FileSnapshot* pReplaced
     }
 }
 
-bool FileReplacement::Create() {
+Failure FileReplacement::Create() {
+    if (CreateScratch()) return {};
+    return FailedAt(Step::kScratch, errno);
+}
+
+bool FileReplacement::CreateScratch() {
     OV_ASSERT(m_state == State::kNew);
     const std::string dir = DirectoryOf(m_path);
     const std::string_view base = BaseName(m_path);
@@ -258,7 +263,21 @@ bool FileReplacement::Abandon() noexcept {
     return false;
 }
 
-bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
+Failure FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
+    if (WriteScratch(data, nNewFileMode)) return {};
+    const int nErrno = errno;
+    switch (m_refusal) {
+    case AccessRefusal::kWidens:
+        return FailedAt(Step::kAccess, nErrno);
+    case AccessRefusal::kTakesFromOwner:
+        return FailedAt(Step::kOwnerAccess, nErrno);
+    case AccessRefusal::kNone:
+        break;
+    }
+    return FailedAt(Step::kWrite, nErrno);
+}
+
+bool FileReplacement::WriteScratch(std::string_view data, unsigned nNewFileMode) {
     OV_ASSERT(m_state == State::kCreated);
     if (!WriteAll(m_fd.Get(), data)) return false;
     struct stat old {};
@@ -304,31 +323,43 @@ bool FileReplacement::TakeOwnership(const struct stat& old) {
     return false;
 }
 
-FileReplacement::CommitResult FileReplacement::Commit() {
+Attempt FileReplacement::Commit() {
+    switch (RenameOver()) {
+    case Renamed::kDone:
+        return {};
+    case Renamed::kReplaced:
+        return StartOver{};
+    case Renamed::kFailed:
+        break;
+    }
+    return FailedAt(Step::kRename, errno);
+}
+
+FileReplacement::Renamed FileReplacement::RenameOver() {
     OV_ASSERT(m_state == State::kWritten);
     if (m_bKnowsReplaced) {
         // Replaced, removed or written to since it was read: leave the path
         // to what stands there. A look that fails otherwise is a failure.
         struct stat named {};
         const bool bNamed = ::stat(m_path.c_str(), &named) == 0;
-        if (!bNamed && errno != ENOENT) return CommitResult::kFailed;
+        if (!bNamed && errno != ENOENT) return Renamed::kFailed;
         const Comparison comparison = bNamed ? CompareWithSnapshot(m_replaced, named) : Comparison::kDifferent;
-        if (comparison == Comparison::kError) return CommitResult::kFailed;
+        if (comparison == Comparison::kError) return Renamed::kFailed;
         if (comparison == Comparison::kDifferent) {
             Rollback();
-            return CommitResult::kReplaced;
+            return Renamed::kReplaced;
         }
     }
     // Made before the rename: once the new file stands, nothing may fail
     // (not even for memory), or a saved change would be told as a failed one.
     const std::string dir = DirectoryOf(m_path);
-    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return CommitResult::kFailed;
+    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) return Renamed::kFailed;
     ForgetOnEndingSignal(InFlight::kSaveScratch, m_scratch.c_str());
     m_state = State::kDone;
     m_lock.Reset();
     m_scratch.clear();
     SyncDirectory(dir);
-    return CommitResult::kDone;
+    return Renamed::kDone;
 }
 
 void FileReplacement::Rollback() noexcept {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "src_header/access.h"
+#include "src_header/failure.h"
 #include "src_header/fdutil.h"
 
 namespace ov {
@@ -35,7 +36,7 @@ namespace ov {
 // could not before, or would take from the old owner reading or writing it
 // had (the old owner then has the entry of the ACL or the bits that
 // matches it, as anyone else; root loses nothing), the replacement fails
-// (AccessRefused()) and changes nothing. The ACL's named entries and mask are
+// (at Step::kAccess or Step::kOwnerAccess) and changes nothing. The ACL's named entries and mask are
 // copied, so those they name keep what they had. A file every user may
 // read and write (the driver's 0666) stays so whoever saves it. A path with no file gets the caller's mode. It is
 // synced, renamed over the path, and the directory is synced.
@@ -50,8 +51,7 @@ namespace ov {
 //   file and that nobody has written to it since (size, modification and
 //   change times, and a 64-bit digest of its bytes, which tells a
 //   same-size edit whatever the resolution of the times; see FileSnapshot),
-//   and otherwise reports kReplaced
-//   and leaves the path
+//   and otherwise starts over (StartOver) and leaves the path
 //   alone, so that the caller can start again from what stands there now.
 //   The tool does so in one loop, whose one bound is the time it waits for
 //   the file's lock: a file replaced again and again under it ends that
@@ -107,27 +107,35 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement() { Rollback(); }
 
+    // Each step hands back what failed, naming the path, with the errno of
+    // the call that failed; each may throw std::bad_alloc, after which the
+    // destructor rolls back.
     // Removes provably abandoned leftovers, then creates and locks the
-    // scratch file. Each step reports failure with errno saying why, and
-    // may throw std::bad_alloc, after which the destructor rolls back.
-    bool Create();
+    // scratch file; fails at Step::kScratch.
+    Failure Create();
     // Writes data, gives the file the replaced file's attributes, owner and
     // permission bits (nNewFileMode when the path names no file), syncs and
-    // closes it.
-    bool Write(std::string_view data, unsigned nNewFileMode);
-    // Why Write() failed, where it was the owner and group the new file
-    // can have (errno EPERM): they would open it to someone new, or take
-    // from its owner what it may do now.
-    AccessRefusal AccessRefused() const noexcept { return m_refusal; }
-    // Renames the scratch file over the path, then syncs the directory.
-    enum class CommitResult { kDone, kFailed, kReplaced };
-    CommitResult Commit();
+    // closes it. Fails at Step::kWrite, or, where it was the owner and
+    // group the new file can have (errno EPERM), at Step::kAccess (they
+    // would open it to someone new) or Step::kOwnerAccess (they would take
+    // from its owner what it may do now).
+    Failure Write(std::string_view data, unsigned nNewFileMode);
+    // Renames the scratch file over the path, then syncs the directory;
+    // fails at Step::kRename. Given the file it was made from, starts over
+    // (and rolls back) where the path no longer names that file unchanged.
+    Attempt Commit();
     // Removes the scratch file unless committed. Safe to call any number of
     // times, and after Commit(); errno is kept.
     void Rollback() noexcept;
 
 private:
     enum class State { kNew, kCreated, kWritten, kDone };
+    enum class Renamed { kDone, kFailed, kReplaced };
+    // The steps, false (or kFailed) with errno on failure.
+    bool CreateScratch();
+    bool WriteScratch(std::string_view data, unsigned nNewFileMode);
+    Renamed RenameOver();
+    Failure FailedAt(Step step, int nErrno) const { return Failed(ERR_OPEN_FILE, step).Because(nErrno).About(m_path); }
     // Removes a scratch file that failed before it was handed out; false.
     bool Abandon() noexcept;
     // Gives the scratch file the owner and group of old, or what of them

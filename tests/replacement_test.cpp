@@ -19,9 +19,9 @@ TEST(FileReplacement, MakesANewFileWithTheCallersMode) {
     ovtest::ScopedTempDir dir;
     const std::string path = dir / "rc";
     ov::FileReplacement replacement(path);
-    ASSERT_TRUE(replacement.Create());
-    ASSERT_TRUE(replacement.Write("new\n", 0640));
-    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kDone);
+    ASSERT_FALSE(replacement.Create());
+    ASSERT_FALSE(replacement.Write("new\n", 0640));
+    EXPECT_TRUE(replacement.Commit().Done());
     EXPECT_EQ(ovtest::ReadFile(path), "new\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -42,9 +42,9 @@ TEST(FileReplacement, NeverRenamesOverAFileItWasNotMadeFrom) {
     ovtest::WriteFile(dir / "other", "theirs\n");
     ASSERT_EQ(::rename((dir / "other").c_str(), path.c_str()), 0);
     ov::FileReplacement replacement(path, &read);
-    ASSERT_TRUE(replacement.Create());
-    ASSERT_TRUE(replacement.Write("mine\n", 0666));
-    EXPECT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kReplaced);
+    ASSERT_FALSE(replacement.Create());
+    ASSERT_FALSE(replacement.Write("mine\n", 0666));
+    EXPECT_TRUE(replacement.Commit().StartsOver());
     replacement.Rollback();
     EXPECT_EQ(ovtest::ReadFile(path), "theirs\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
@@ -56,8 +56,8 @@ TEST(FileReplacement, OneNotCommittedLeavesTheFileAndNoScratchFile) {
     ovtest::WriteFile(path, "old\n");
     {
         ov::FileReplacement replacement(path);
-        ASSERT_TRUE(replacement.Create());
-        ASSERT_TRUE(replacement.Write("new\n", 0666));
+        ASSERT_FALSE(replacement.Create());
+        ASSERT_FALSE(replacement.Write("new\n", 0666));
     }
     EXPECT_EQ(ovtest::ReadFile(path), "old\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
@@ -91,8 +91,8 @@ TEST(FileReplacementDeathTest, StepsOutOfOrderStopTheProgram) {
     // go once they are old.
     ovtest::MakeOldIn(dir.Path());
     ov::FileReplacement replacement(path);
-    ASSERT_TRUE(replacement.Create() && replacement.Write("x\n", 0666));
-    ASSERT_EQ(replacement.Commit(), ov::FileReplacement::CommitResult::kDone);
+    ASSERT_TRUE(!replacement.Create() && !replacement.Write("x\n", 0666));
+    ASSERT_TRUE(replacement.Commit().Done());
     EXPECT_EQ(ovtest::ReadFile(path), "x\n");
     EXPECT_EQ(ovtest::ListDir(dir.Path()), std::vector<std::string>{"rc"});
 }
