@@ -37,7 +37,9 @@ inline Failure BusyFailure(std::string path) {
     return Failed(kExitSettingsBusy, Step::kBusy).Of(File::kSettings).About(std::move(path));
 }
 
-// One message of a status.
+// One message of a status. The fields in the order a row reads; a few
+// rows, so their padding is of no matter.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct StatusMessage {
     int nStatus;
     // The message at this step only; kNone: at every step without a row of
