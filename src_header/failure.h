@@ -108,8 +108,10 @@ class Attempt {
 public:
     Attempt() = default;
     // NOLINTNEXTLINE(google-explicit-constructor): a failure (or none) is an attempt
+    // cppcheck-suppress noExplicitConstructor
     Attempt(Failure failure) : m_failure(std::move(failure)) {}
     // NOLINTNEXTLINE(google-explicit-constructor): as above
+    // cppcheck-suppress noExplicitConstructor
     Attempt(StartOver /*again*/) : m_bStartOver(true) {}
 
     bool StartsOver() const noexcept { return m_bStartOver; }

@@ -1,8 +1,9 @@
 // The table of statuses and messages, and the one writer of an error line.
 #include "src_header/statuses.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace ov {
@@ -82,10 +83,10 @@ std::span<const StatusMeaning> StatusMeanings() { return kMeanings; }
 
 const StatusMessage* FindStatusMessage(int nStatus, Step step) noexcept {
     if (step == Step::kAnswered) return nullptr;  // the user was told, and answered
-    for (const StatusMessage& row : kMessages) {
-        if (row.nStatus == nStatus && (row.step == step || row.step == Step::kNone)) return &row;
-    }
-    return nullptr;
+    const auto* pRow = std::find_if(std::begin(kMessages), std::end(kMessages), [&](const StatusMessage& row) {
+        return row.nStatus == nStatus && (row.step == step || row.step == Step::kNone);
+    });
+    return pRow == std::end(kMessages) ? nullptr : pRow;
 }
 
 std::string MessageOf(const Failure& failure) {
