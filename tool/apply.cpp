@@ -37,26 +37,18 @@ int FindParamByName(std::string_view name, const RcInfo* pRcInfo) {
     return nIndex >= 0 ? nIndex : FindKey(name, pRcInfo);
 }
 
-int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal) {
-    OV_ASSERT(pRcInfo != nullptr && pRefusal != nullptr);
+void ResetToDefaults(const std::vector<int>& entries, RcInfo* pRcInfo) {
+    OV_ASSERT(pRcInfo != nullptr);
     const auto reset = [&](int i) {
+        OV_ASSERT(i >= 0 && i < pRcInfo->nParamCount);
         pRcInfo->pParams[i].nIndex = BuiltinParam(i).nIndex;
         pRcInfo->pParams[i].nValue = BuiltinParam(i).nValue;
     };
-    if (names.empty()) {
+    if (entries.empty()) {
         for (int i = 0; i < pRcInfo->nParamCount; ++i) reset(i);
-        return SET_OK;
+        return;
     }
-    for (const std::string_view name : names) {
-        const int nIndex = FindParamByName(name, pRcInfo);
-        if (nIndex < 0) {
-            // The names come from the command line: NUL-terminated.
-            *pRefusal = {SET_NOT_FOUND, SET_NOT_FOUND, name.data(), nullptr};
-            return SET_NOT_FOUND;
-        }
-        reset(nIndex);
-    }
-    return SET_OK;
+    for (const int i : entries) reset(i);
 }
 
 }  // namespace ov

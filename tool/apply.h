@@ -12,13 +12,12 @@
 
 namespace ov {
 
-// The first pair the walk refused, or the first name --reset does not
-// know, and why.
+// The first pair the walk refused, and why.
 struct Refusal {
     int nResult = SET_OK;  // the setter result
     int nIndex = SET_NOT_FOUND;
-    const char* pszOption = nullptr;  // or the name; none for a lone word
-    const char* pszValue = nullptr;   // none for a name
+    const char* pszOption = nullptr;  // none for a lone word
+    const char* pszValue = nullptr;
 };
 
 // The error code of a setter result: 2, 11 or 12.
@@ -31,10 +30,9 @@ Failure RefusalFailure(const Refusal& refusal);
 // The entry an option ("-md") or a key ("Media") names, or SET_NOT_FOUND.
 int FindParamByName(std::string_view name, const RcInfo* pRcInfo);
 
-// Puts the named entries (all when names is empty) back to their built-in
-// default, with no permission check. SET_OK, or SET_NOT_FOUND with
-// *pRefusal naming the first name of no entry.
-int ResetToDefaults(const std::vector<std::string_view>& names, RcInfo* pRcInfo, Refusal* pRefusal);
+// Puts the entries (all when there are none) back to their built-in
+// default, with no permission check.
+void ResetToDefaults(const std::vector<int>& entries, RcInfo* pRcInfo);
 
 }  // namespace ov
 

@@ -10,7 +10,6 @@
 
 #include "src_header/failure.h"
 #include "src_header/fdutil.h"
-#include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
 #include "tool/apply.h"
 #include "tool/config.h"
@@ -84,13 +83,13 @@ Failure ApplyPairsMode(Run& run) {
 
 Failure ResetMode(Run& run) {
     // Every name first, as the update checks every pair before it saves.
+    std::vector<int> entries;
     for (const std::string_view name : run.cmd.names) {
         int i = -1;
         if (Failure failure = EntryNamed(name, run, &i)) return failure;
+        entries.push_back(i);
     }
-    Refusal refusal;
-    const int nResult = ResetToDefaults(run.cmd.names, &run.Info(), &refusal);
-    OV_ASSERT(nResult == SET_OK);  // every name was found above
+    ResetToDefaults(entries, &run.Info());
     return {};
 }
 
