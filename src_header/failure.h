@@ -117,7 +117,8 @@ public:
     bool StartsOver() const noexcept { return m_bStartOver; }
     // Done: neither failed nor to start over.
     bool Done() const noexcept { return !m_bStartOver && !m_failure; }
-    const Failure& Failed() const noexcept { return m_failure; }
+    // What failed; nothing when it did not.
+    const Failure& Why() const noexcept { return m_failure; }
     Failure&& TakeFailure() noexcept { return std::move(m_failure); }
 
 private:

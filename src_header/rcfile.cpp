@@ -118,7 +118,7 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) try {
 int SaveRcFile(const char* pszPath, RcInfo* pRcInfo) try {
     ov::Attempt saved = ov::SaveRcFile(pszPath, pRcInfo, nullptr);
     OV_ASSERT(!saved.StartsOver());  // only a save given the file it read starts over
-    return ov::Report(saved.Failed(), pszPath);
+    return ov::Report(saved.Why(), pszPath);
 } catch (const std::bad_alloc&) {
     return ov::Report(ERR_NO_MEMORY, nullptr);
 }
@@ -133,6 +133,6 @@ ov::Attempt ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnaps
     if (Failure failure = replacement.Create()) return std::move(failure).Of(File::kSettings);
     if (Failure failure = replacement.Write(content, 0666)) return std::move(failure).Of(File::kSettings);
     Attempt committed = replacement.Commit();
-    if (!committed.StartsOver() && committed.Failed()) return committed.TakeFailure().Of(File::kSettings);
+    if (!committed.StartsOver() && committed.Why()) return committed.TakeFailure().Of(File::kSettings);
     return committed;
 }

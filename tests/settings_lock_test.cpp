@@ -39,9 +39,9 @@ TEST(SettingsLock, HeldOnAFreeFileAndRefusedWhereThereIsNone) {
 
     ov::SettingsLock missing;
     const ov::Attempt refused = missing.Acquire(dir / "missing", budget);
-    EXPECT_EQ(refused.Failed().step, ov::Step::kOpen);
-    EXPECT_EQ(refused.Failed().nErrno, ENOENT);
-    EXPECT_EQ(refused.Failed().subject, dir / "missing");
+    EXPECT_EQ(refused.Why().step, ov::Step::kOpen);
+    EXPECT_EQ(refused.Why().nErrno, ENOENT);
+    EXPECT_EQ(refused.Why().subject, dir / "missing");
 }
 
 TEST(SettingsLock, GivesUpWhenTheWaitIsSpent) {
@@ -52,8 +52,8 @@ TEST(SettingsLock, GivesUpWhenTheWaitIsSpent) {
     ov::WaitBudget none(0);
     ov::SettingsLock lock;
     const ov::Attempt busy = lock.Acquire(path, none);
-    EXPECT_EQ(busy.Failed().nCode, ov::kExitSettingsBusy);
-    EXPECT_EQ(busy.Failed().step, ov::Step::kBusy);
+    EXPECT_EQ(busy.Why().nCode, ov::kExitSettingsBusy);
+    EXPECT_EQ(busy.Why().step, ov::Step::kBusy);
 }
 
 // While the run waits, another program replaces the file and the holder
