@@ -18,7 +18,7 @@ constexpr int kDuplex = 16;
 struct Walk {
     int nResult = 0;
     std::string err;
-    ov::Refusal refusal;
+    std::string refused;  // the message of the refusal the walk filled in
 };
 
 // The words after argument 0, walked with pRefusal (nothing reported) or
@@ -29,10 +29,13 @@ Walk WalkPairs(std::vector<std::string> words, bool bRefusal) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     Walk walk;
+    ov::Refusal refusal;
     walk.err = ovtest::CaptureStderr([&] {
         walk.nResult = ApplyCommandParameters(static_cast<int>(words.size()), argv.data(), &g_RcInfo,
-                                              bRefusal ? &walk.refusal : nullptr);
+                                              bRefusal ? &refusal : nullptr);
     });
+    // The refusal points into the words: its message while they live.
+    if (bRefusal && walk.nResult != 0) walk.refused = ov::MessageOf(ov::RefusalFailure(refusal));
     return walk;
 }
 
@@ -67,8 +70,8 @@ TEST(ApplyCommandParameters, AppliesThePairsUpToTheFirstItRefuses) {
             EXPECT_STREQ(DuplexNow(), c.pszDuplex);
             // Given a refusal to fill, the walk reports nothing: its caller does.
             EXPECT_EQ(walk.err, bRefusal ? "" : c.err);
-            if (bRefusal && c.nResult != 0) {
-                EXPECT_EQ(ov::MessageOf(ov::RefusalFailure(walk.refusal)), c.err);
+            if (bRefusal) {
+                EXPECT_EQ(walk.refused, c.err);
             }
         }
     }

@@ -275,6 +275,9 @@ TEST_F(FaultInjection, TheHintOfAScratchFileNotMadeFollowsTheReason) {
 // in a directory root may write. Whichever open it is that fails, the hint
 // says so and never speaks of permission.
 TEST(FileDescriptors, RunningOutIsToldAsSuchNeverAsPermission) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime opens descriptors of its own";
+#endif
     ScratchModel model;
     model.WriteFunc("[SelectionItem]\nMedia={Plain,Inkjet}\n");
     const std::string oldBytes = DefaultRc(model.Name());
@@ -287,6 +290,8 @@ TEST(FileDescriptors, RunningOutIsToldAsSuchNeverAsPermission) {
                                           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(99);
                                       }});
         if (r.status == 0) continue;
+        // Too few for a dynamic loader to start the program at all.
+        if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
         ++nFailed;
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("hint: Too many open files\nhint: this run may open no more files (ulimit -n"),
