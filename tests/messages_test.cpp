@@ -35,16 +35,25 @@ struct Row {
     std::string message;             // the one fixed line, "{rc}" and "{prog}" filled in
     std::vector<std::string> hints;  // text each hint line must hold, in order
     std::function<void(const ScratchModel&)> prepare = nullptr;
+    std::string program = {};  // argument 0, a link to the tool made for the row; none: the model's program
 };
 
 // Test names and failures show a row by its name.
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
+}
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
     return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
                                      {"{func}", model.FuncPath()},
                                      {"{prog}", model.Program()},
                                      {"{model}", model.Name()},
+                                     {"{MODEL}", Upper(model.Name())},
+                                     {"{root}", ovtest::DriverRoot()},
+                                     {"{scratch}", model.Scratch().Path()},
                                      {"{dir}", dir}});
 }
 
@@ -351,6 +360,15 @@ const std::vector<Row>& Rows() {
          2,
          "Error: -md \"Glossy\" :invalid option !!\n",
          {"-md takes Plain Inkjet Glossy", "the value keeps its quotes (quoted twice): did you mean Glossy?"}},
+        // A link named in another case than the model is installed in.
+        {"ModelInAnotherCase",
+         {"--show"},
+         1,
+         "Error: {root}/{MODEL}/bin/inf/ov{MODEL}func :cannot open file !!\n",
+         {"no model {MODEL} is installed under {root}",
+          "installed: ", "did you mean {model}? model names keep their case: run ovprintconf_{model}"},
+         nullptr,
+         "{scratch}/ovprintconf_{MODEL}"},
 
         {"FileMissing",
          {"-md", "Plain", "-rcfile", "{dir}/none"},
@@ -383,6 +401,15 @@ const std::vector<Row>& Rows() {
              fs::remove(model.FuncPath());
              fs::create_directory(model.FuncPath());
          }},
+        // The model's directory is there: its file is what is missing.
+        {"CapabilityFileMissing",
+         {"-md", "Plain"},
+         1,
+         "Error: {func} :cannot open file !!\n",
+         {"No such file or directory",
+          "{root}/{model} is there, but not its capability file, which comes with the printer driver: reinstall the "
+          "driver for the {model}"},
+         [](const ScratchModel& model) { fs::remove(model.FuncPath()); }},
         {"Busy",
          {"-md", "Inkjet"},
          13,
@@ -416,6 +443,11 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
     const std::string message = Fill(row.message, model, dir.Path());
     if (row.prepare) row.prepare(model);
+    const std::string program = row.program.empty() ? model.Program() : Fill(row.program, model, dir.Path());
+    if (!row.program.empty()) fs::create_symlink(ovtest::ToolBinary(), program);
+    const auto run = [&](const std::vector<std::string>& words, bool bTerminal) {
+        return ovtest::Run(program, words, {.stderrTerminal = bTerminal});
+    };
     // Busy: another process holds the lock for good.
     int lockFd = -1;
     if (row.name == "Busy") {
@@ -424,7 +456,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     }
     const std::string before = model.ReadRc();
 
-    const RunResult piped = model.Run(args);
+    const RunResult piped = run(args, false);
     EXPECT_EQ(piped.status, row.status);
     EXPECT_EQ(piped.err, message);  // exactly the line, nothing added
 
@@ -432,7 +464,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     // ask): the same line, then the hints.
     std::vector<std::string> hinted = args;
     hinted.insert(hinted.begin(), "--hints");
-    for (const RunResult& shown : {model.Run(args, {.stderrTerminal = true}), model.Run(hinted)}) {
+    for (const RunResult& shown : {run(args, true), run(hinted, false)}) {
         EXPECT_EQ(shown.status, row.status);
         const std::vector<std::string> lines = Lines(shown.err);
         ASSERT_FALSE(lines.empty());

@@ -18,6 +18,7 @@
 #include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/paths.h"
+#include "tool/suggestions.h"
 
 namespace ov {
 namespace {
@@ -76,17 +77,27 @@ std::vector<std::string> InstalledModels(const std::string& root) {
     return installed;
 }
 
-void SayInstalledModels(const std::string& root) {
-    const std::vector<std::string> installed = InstalledModels(root);
+void SayInstalled(const std::vector<std::string>& installed, const std::string& root) {
     std::string list;
     for (const std::string& name : installed) list += " " + name;
     SayHint(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
 }
 
+void SayInstalledModels(const std::string& root) { SayInstalled(InstalledModels(root), root); }
+
 // For a model with no capability file under root.
 void SayUnknownModel(std::string_view model, const std::string& root) {
     SayHint("no model " + Safe(model) + " is installed under " + Safe(root));
-    SayInstalledModels(root);
+    const std::vector<std::string> installed = InstalledModels(root);
+    SayInstalled(installed, root);
+    HintModelMeant(model, installed);
+}
+
+// For a model whose directory is under root but whose capability file is
+// not: the file comes with the driver, and nothing else can stand in.
+void SayCapabilityFileMissing(std::string_view model, const std::string& root) {
+    SayHint(Safe(root) + "/" + Safe(model) + " is there, but not its capability file, which comes with the printer " +
+            "driver: reinstall the driver for the " + Safe(model));
 }
 
 // For a save that could not create its scratch file in dir.
@@ -148,6 +159,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
         SayUnknownModel(model, root);
     } else {
         HintFileError(failure.nErrno);
+        if (failure.step == Step::kOpen && failure.nErrno == ENOENT) SayCapabilityFileMissing(model, root);
     }
 }
 

@@ -599,4 +599,13 @@ void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
             (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
 }
 
+void HintModelMeant(std::string_view model, std::span<const std::string> installed) {
+    if (!HintsWanted()) return;
+    const std::string shown = Safe(model);
+    const auto meant = std::find_if(installed.begin(), installed.end(),
+                                    [&](const std::string& name) { return EqualsIgnoringCase(shown, name); });
+    if (meant != installed.end())
+        SayHint("did you mean " + *meant + "? model names keep their case: run ovprintconf_" + *meant);
+}
+
 }  // namespace ov
