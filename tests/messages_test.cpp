@@ -36,6 +36,7 @@ struct Row {
     std::vector<std::string> hints;  // text each hint line must hold, in order
     std::function<void(const ScratchModel&)> prepare = nullptr;
     std::string program = {};  // argument 0, a link to the tool made for the row; none: the model's program
+    bool bAsNobody = false;    // run as the unprivileged user nobody (needs root)
 };
 
 // Test names and failures show a row by its name.
@@ -52,6 +53,7 @@ std::string Fill(const std::string& text, const ScratchModel& model, const std::
                                      {"{prog}", model.Program()},
                                      {"{model}", model.Name()},
                                      {"{MODEL}", Upper(model.Name())},
+                                     {"{modeldir}", model.Dir()},
                                      {"{root}", ovtest::DriverRoot()},
                                      {"{scratch}", model.Scratch().Path()},
                                      {"{dir}", dir}});
@@ -410,6 +412,30 @@ const std::vector<Row>& Rows() {
           "{root}/{model} is there, but not its capability file, which comes with the printer driver: reinstall the "
           "driver for the {model}"},
          [](const ScratchModel& model) { fs::remove(model.FuncPath()); }},
+        // A user and the driver's own file, writable by all in a directory
+        // that is not: root can change it, or the user a copy of their own.
+        {"DriversFileOfAnotherUser",
+         {"-md", "Plain"},
+         1,
+         "Error: {rc} :cannot open file !!\n",
+         {"Permission denied", "changing settings needs write permission on the directory {modeldir}",
+          "the driver's own file is changed as root; for settings of your own, copy it and name the copy: cp {rc} "
+          "~/ov{model}rc, then add -rcfile ~/ov{model}rc"},
+         [](const ScratchModel& model) { ::chmod(model.RcPath().c_str(), 0666); },
+         {},
+         true},
+        // A file of the user's choosing is no driver's file: no copy offered.
+        {"OwnFileInADirectoryOfAnother",
+         {"-md", "Plain", "-rcfile", "{scratch}/rc"},
+         1,
+         "Error: {scratch}/rc :cannot open file !!\n",
+         {"Permission denied", "changing settings needs write permission on the directory {scratch}"},
+         [](const ScratchModel& model) {
+             WriteFile(model.Scratch() / "rc", DefaultRc(model.Name()));
+             ::chmod((model.Scratch() / "rc").c_str(), 0666);
+         },
+         {},
+         true},
         {"Busy",
          {"-md", "Inkjet"},
          13,
@@ -442,11 +468,14 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     std::vector<std::string> args;
     for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
     const std::string message = Fill(row.message, model, dir.Path());
+    if (row.bAsNobody && (::geteuid() != 0 || !ovtest::NobodyReaches(model)))
+        GTEST_SKIP() << "needs root and a build tree nobody reaches";
     if (row.prepare) row.prepare(model);
     const std::string program = row.program.empty() ? model.Program() : Fill(row.program, model, dir.Path());
     if (!row.program.empty()) fs::create_symlink(ovtest::ToolBinary(), program);
     const auto run = [&](const std::vector<std::string>& words, bool bTerminal) {
-        return ovtest::Run(program, words, {.stderrTerminal = bTerminal});
+        return ovtest::Run(program, words,
+                           {.inChild = row.bAsNobody ? ovtest::BecomeNobody : nullptr, .stderrTerminal = bTerminal});
     };
     // Busy: another process holds the lock for good.
     int lockFd = -1;
@@ -534,22 +563,6 @@ TEST(MessagesOnATerminal, ProgramWithoutAModelSaysHowToRunIt) {
     EXPECT_NE(lines[0].find("run under the name of a model, ovprintconf_<model>"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("hint: installed: ", 0), 0u);
     EXPECT_NE((lines[1] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[1];
-}
-
-TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
-    ScratchModel model;
-    model.WriteFunc(ovtest::SmallFunc());
-    model.WriteRc(DefaultRc(model.Name()));
-    ::chmod(model.RcPath().c_str(), 0666);
-    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
-    // The file is writable by all; its directory is not.
-    const RunResult r = model.Run({"-md", "Plain"}, {.inChild = ovtest::BecomeNobody, .stderrTerminal = true});
-    EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> lines = Lines(r.err);
-    ASSERT_EQ(lines.size(), 3u) << r.err;
-    EXPECT_EQ(lines[0], "Error: " + model.RcPath() + " :cannot open file !!");
-    EXPECT_EQ(lines[1], "hint: Permission denied");
-    EXPECT_EQ(lines[2], "hint: changing settings needs write permission on the directory " + model.Dir());
 }
 
 // A header with control bytes, in a world-writable file, cannot drive the
@@ -700,6 +713,49 @@ TEST_F(Causes, OwnerWhoCannotKeepTheGroupIsNotAskedToRunIt) {
                          " belongs to user nobody and group lp; saved by its owner, it could not keep them without "
                          "letting someone read or write it who cannot now\nhint: run the change as root\n");
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+}
+
+// A user refused the driver's own file is shown the ways there are, and
+// the way of their own works as shown: a copy, changed with -rcfile. A dry
+// run says the same; a file of their own choosing is offered no copy, and
+// root, who can make the change, is told nothing.
+TEST_F(Causes, DriversFileRefusedToAUserShowsAWayThatWorks) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    const ovtest::RunOptions nobody = {.inChild = ovtest::BecomeNobody};
+    const std::string rc = model.RcPath();
+    ASSERT_EQ(::chmod(rc.c_str(), 0666), 0);
+    const std::string copy = "~/ov" + model.Name() + "rc";
+    const std::string ways =
+        "hint: the driver's own file is changed as root; for settings of your own, copy it and "
+        "name the copy: cp " +
+        rc + " " + copy + ", then add -rcfile " + copy + "\n";
+    const std::string refused = "hint: the real run would be refused (status 1): Permission denied to write in ";
+    const RunResult dry = model.Run({"--hints", "--dry-run", "-md", "Inkjet"}, nobody);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, refused + model.Dir() + ", where the save makes its new file\n" + ways);
+    const std::string own = SettingsIn("own", 0755, 0666);
+    const RunResult dryOwn = model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", own}, nobody);
+    EXPECT_EQ(dryOwn.status, 0) << dryOwn.err;
+    EXPECT_EQ(dryOwn.err, refused + fs::path(own).parent_path().string() + ", where the save makes its new file\n");
+    EXPECT_EQ(model.Run({"--hints", "--dry-run", "-md", "Inkjet"}).err, "");
+
+    // The hint's words, run in a home of nobody's.
+    const RunResult real = model.Run({"--hints", "-md", "Inkjet"}, nobody);
+    EXPECT_EQ(real.status, ERR_OPEN_FILE);
+    const std::size_t at = real.err.find("name the copy: ");
+    ASSERT_NE(at, std::string::npos) << real.err;
+    const std::string said = real.err.substr(at + 15, real.err.find('\n', at) - at - 15);
+    const std::size_t then = said.find(", then add ");
+    ASSERT_NE(then, std::string::npos) << said;
+    const std::string home = model.Scratch() / "home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const std::string script = "HOME='" + home + "'; " + said.substr(0, then) + " && '" + model.Program() +
+                               "' -md Inkjet " + said.substr(then + 11);
+    const RunResult mine = ovtest::Run("/bin/sh", {"-c", script}, nobody);
+    EXPECT_EQ(mine.status, 0) << script << "\n" << mine.err;
+    EXPECT_EQ(ReadFile(home + "/ov" + model.Name() + "rc"), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
 }
 
 // The hint's command for a missing settings file, run as shown, starts one

@@ -108,6 +108,17 @@ void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
                             : "changing settings needs write permission on the directory " + Safe(dir));
 }
 
+// For a user who may not write in the directory of the driver's own
+// settings file (under the driver root): the two ways there are, as root,
+// or settings of their own in a copy that -rcfile names.
+void SayWaysForDriversFile(int nErrno, const std::string& rcPath) {
+    const std::string root = DriverRoot();
+    if (nErrno != EACCES || ::geteuid() == 0 || !rcPath.starts_with(root + '/')) return;
+    const std::string copy = "~/" + ShellQuoted(BaseName(rcPath));
+    SayHint("the driver's own file is changed as root; for settings of your own, copy it and name the copy: cp " +
+            ShellQuoted(rcPath) + " " + copy + ", then add -rcfile " + copy);
+}
+
 // Who can make a change refused to this user: root, and the file's owner
 // where it is someone else whose own save would keep owner and group (an
 // owner outside the file's group could not keep that either).
@@ -189,6 +200,7 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
         return;
     case Step::kScratch:
         SayDirectoryNotWritable(failure.nErrno, dir);
+        SayWaysForDriversFile(failure.nErrno, rcPath);
         return;
     case Step::kRename:
         if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
@@ -225,9 +237,11 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     const std::string dir = DirectoryOf(rcPath);
     const std::string refused = "the real run would be refused (status 1): ";
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int nErrno = errno;
         SayHint(refused + (errno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
                                           : std::string(std::strerror(errno)) + " to write in " + Safe(dir) +
                                                 ", where the save makes its new file"));
+        SayWaysForDriversFile(nErrno, rcPath);
         return;
     }
     if (IsMountPoint(rcPath)) {
