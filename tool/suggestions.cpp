@@ -311,7 +311,7 @@ void HintJsonForReport(const CommandLine& cmd, std::string_view program) {
 // is nearer to word than any mode word.
 bool HintOptionAsModeWord(std::string_view word, const RcInfo& info, const CommandLine* pCmd,
                           std::string_view program) {
-    if (!word.starts_with("--") || IsModeWord(word)) return false;
+    if (word == kEndOfOptions || !word.starts_with("--") || IsModeWord(word) || IsChangeWord(word)) return false;
     const RcParam* pNear = NearestOption(word, info);
     if (pNear == nullptr) return false;
     const std::string_view mode = ModeWordLike(word);
@@ -444,14 +444,13 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     const bool bLoneOption = place == Place::kLoneWord && (word == kRcFileOption || FindParamByName(word, &info) >= 0);
     // A command to run is shown only for a pair: a lone word lacks its value.
     const CommandLine* pPair = place == Place::kPair ? pCmd : nullptr;
+    if (HintOptionAsModeWord(word, info, pPair, program)) return;
     if (word == kEndOfOptions) {
         HintEndOfOptions(pPair, program);
     } else if (IsHelpLike(word)) {
         SayHint("did you mean --help?");
     } else if (IsChangeWord(word)) {
         (void)HintMisshapenWord(word, info, pCmd, program);
-    } else if (HintOptionAsModeWord(word, info, pPair, program)) {
-        return;
     } else if (!mode.empty() && !IsModeWord(word)) {
         SayHint("did you mean " + std::string(mode) + "? (a mode word comes first)");
     } else if (word == ModeOf(ModeId::kJson).word && place == Place::kLoneWord && pCmd != nullptr) {
