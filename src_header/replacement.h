@@ -114,10 +114,9 @@ public:
     // permission bits (nNewFileMode when the path names no file), syncs and
     // closes it.
     bool Write(std::string_view data, unsigned nNewFileMode);
-    // Why Write() failed, where it was the owner and group the new file
-    // can have (errno EPERM): they would open it to someone new, or take
-    // from its owner what it may do now.
-    AccessRefusal Refusal() const noexcept { return m_refusal; }
+    // Whether Write() failed (errno EPERM) because of the owner and group
+    // the new file can have: someone's reading or writing would change.
+    bool Refused() const noexcept { return m_bRefused; }
     // Renames the scratch file over the path, then syncs the directory.
     enum class Outcome { kDone, kFailed, kReplaced };
     Outcome Commit();
@@ -130,8 +129,8 @@ private:
     // Removes a scratch file that failed before it was handed out; false.
     bool Abandon() noexcept;
     // Gives the scratch file the owner and group of old, or what of them
-    // the process may give; false (m_refusal, errno EPERM) when what it
-    // can give would open the file to someone new or take from its owner.
+    // the process may give; false (m_bRefused, errno EPERM) when what it
+    // can give would change anyone's reading or writing.
     bool TakeOwnership(const struct stat& old);
     // Rollback() in the destructor releases m_lock only after it has
     // removed the scratch file, so that no other replacement can take the
@@ -140,7 +139,7 @@ private:
     std::string m_scratch;
     FileSnapshot m_replaced;
     bool m_bKnowsReplaced = false;
-    AccessRefusal m_refusal = AccessRefusal::kNone;
+    bool m_bRefused = false;
     UniqueFd m_fd;    // the scratch file, for writing
     UniqueFd m_lock;  // a second descriptor holding the flock until the end
     State m_state = State::kNew;
