@@ -101,8 +101,7 @@ struct SaveRefusal {
 // made with: the directory's where it has the set-group-ID bit, else the
 // saver's. Not asked: whether the file can be read, and whether the path
 // is a mount point.
-SaveRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st,
-                              const Credentials& saver = OwnCredentials());
+SaveRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st, const Credentials& saver = OwnCredentials());
 
 }  // namespace ov
 

@@ -70,10 +70,12 @@ struct Case {
 };
 
 TEST(AccessChanges, FindsEveryoneWhoseReadingOrWritingWouldChange) {
-    // 0664 for every user whom no entry names, group print only reading.
-    const std::string printReads = AclBytes({{0x01, 6, 0}, {0x04, 6, 0}, {0x08, 4, kPrint}, {0x10, 6, 0}, {0x20, 6, 0}});
-    // 0444, userb named with rw (the mask shows as the group digit).
-    const std::string userbWrites = AclBytes({{0x01, 4, 0}, {0x02, 6, kUserB}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
+    // rw for the owner, the group and the others; group print only reads.
+    const std::string printReads =
+        AclBytes({{0x01, 6, 0}, {0x04, 6, 0}, {0x08, 4, kPrint}, {0x10, 6, 0}, {0x20, 6, 0}});
+    // 0444 with userb named rw: the mask, rw, shows as the group digit.
+    const std::string userbWrites =
+        AclBytes({{0x01, 4, 0}, {0x02, 6, kUserB}, {0x04, 4, 0}, {0x10, 6, 0}, {0x20, 4, 0}});
     const Case cases[] = {
         // The driver's file: everyone reads and writes, whoever owns it.
         {"open to all", 0666, 0, 0, "", {kUserC, {kUserC}}, kUserC, std::nullopt, {}},
@@ -93,28 +95,70 @@ TEST(AccessChanges, FindsEveryoneWhoseReadingOrWritingWouldChange) {
         // root loses nothing, userb has rw as the owner; the members of
         // root's group, whose entry gave nothing, would have the others'
         // rw, and userb's group falls from the others' rw to nothing.
-        {"the saver's group loses", 0606, 0, 0, "", {kUserB, {kUserB}}, kUserB, std::nullopt,
+        {"the saver's group loses",
+         0606,
+         0,
+         0,
+         "",
+         {kUserB, {kUserB}},
+         kUserB,
+         std::nullopt,
          {{Who::kMembers, 0, 0, 6}, {Who::kMembers, kUserB, 6, 0}}},
         // Its named entry gave userb rw; as the owner it has the owner's r.
-        {"the saver named in the ACL", 0464, kUserA, kStaff, userbWrites, {kUserB, {kUserB, kStaff}}, kStaff,
-         std::vector<gid_t>{kUserA}, {{Who::kSaver, kUserB, 6, 4}}},
+        {"the saver named in the ACL",
+         0464,
+         kUserA,
+         kStaff,
+         userbWrites,
+         {kUserB, {kUserB, kStaff}},
+         kStaff,
+         std::vector<gid_t>{kUserA},
+         {{Who::kSaver, kUserB, 6, 4}}},
         // A member of the group the file keeps: nobody moves.
         {"group kept", 0664, 0, kStaff, "", {kUserB, {kUserB, kStaff}}, kStaff, std::nullopt, {}},
         // The group's entry and the others' give the same, but a member
         // of the old group and of print had the group's rw, and would have
         // print's r alone; a member of the new group and of print, the
         // other way round.
-        {"a named group with less than the owning group", 0666, 0, kStaff, printReads, {kUserC, {kUserC}}, kUserC,
-         std::nullopt, {{Who::kMembers, kStaff, 6, 4}, {Who::kMembers, kUserC, 4, 6}}},
+        {"a named group with less than the owning group",
+         0666,
+         0,
+         kStaff,
+         printReads,
+         {kUserC, {kUserC}},
+         kUserC,
+         std::nullopt,
+         {{Who::kMembers, kStaff, 6, 4}, {Who::kMembers, kUserC, 4, 6}}},
         // An owner the database does not know may be in the group the file
         // keeps or not: not knowing, it could lose writing.
-        {"a deleted owner", 0664, 5555, kStaff, "", {kUserB, {kUserB, kStaff}}, kStaff, std::nullopt,
+        {"a deleted owner",
+         0664,
+         5555,
+         kStaff,
+         "",
+         {kUserB, {kUserB, kStaff}},
+         kStaff,
+         std::nullopt,
          {{Who::kOwner, 5555, 6, 4}}},
         // The same owner known to be in staff keeps rw.
-        {"a known owner in the group", 0664, 5555, kStaff, "", {kUserB, {kUserB, kStaff}}, kStaff,
-         std::vector<gid_t>{5555, kStaff}, {}},
-        {"bytes that are no ACL", 0644, kUserA, kStaff, std::string("\x01\x00", 2), {kUserA, {kUserA}}, kStaff,
-         std::nullopt, {{Who::kOwner, kUserA, 6, 0}}},
+        {"a known owner in the group",
+         0664,
+         5555,
+         kStaff,
+         "",
+         {kUserB, {kUserB, kStaff}},
+         kStaff,
+         std::vector<gid_t>{5555, kStaff},
+         {}},
+        {"bytes that are no ACL",
+         0644,
+         kUserA,
+         kStaff,
+         std::string("\x01\x00", 2),
+         {kUserA, {kUserA}},
+         kStaff,
+         std::nullopt,
+         {{Who::kOwner, kUserA, 6, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,9 +44,8 @@ struct User {
 // was deleted but may still own files (and run processes).
 const std::vector<User>& Users() {
     static const std::vector<User> users = {
-        {"usera", 2001, {2001, kStaff}},       {"userb", 2002, {2002, kStaff}},
-        {"userc", 2003, {2003}},               {"userd", 2004, {2004, 2003, kPrint}},
-        {"usere", 2005, {2005, kStaff, kPrint}}, {"", kDeleted, {kDeleted}},
+        {"usera", 2001, {2001, kStaff}},       {"userb", 2002, {2002, kStaff}},         {"userc", 2003, {2003}},
+        {"userd", 2004, {2004, 2003, kPrint}}, {"usere", 2005, {2005, kStaff, kPrint}}, {"", kDeleted, {kDeleted}},
     };
     return users;
 }
@@ -93,9 +92,8 @@ bool Opens(const std::string& path, int flags) {
 std::string AccessOfEveryone(const std::string& path) {
     std::string all;
     for (const User& user : Users()) {
-        all += AsUser(user, [&] {
-            return std::string(Opens(path, O_RDONLY) ? "r" : "-") + (Opens(path, O_WRONLY) ? "w" : "-");
-        });
+        all += AsUser(
+            user, [&] { return std::string(Opens(path, O_RDONLY) ? "r" : "-") + (Opens(path, O_WRONLY) ? "w" : "-"); });
         all += ' ';
     }
     return all;
@@ -145,10 +143,10 @@ struct Tally {
     int trials = 0;
     int saved = 0;
     int refused = 0;
-    int accessChanged = 0;   // saved, and someone's access differs
-    int dryRunWrong = 0;     // the dry run's verdict is not the real run's
-    int openFileRefused = 0; // the driver's 0666 refused to a user who may write its directory
-    int refusalTouched = 0;  // refused, and the file or directory changed
+    int accessChanged = 0;    // saved, and someone's access differs
+    int dryRunWrong = 0;      // the dry run's verdict is not the real run's
+    int openFileRefused = 0;  // the driver's 0666 refused to a user who may write its directory
+    int refusalTouched = 0;   // refused, and the file or directory changed
     std::vector<std::string> failures;
 };
 
@@ -207,16 +205,16 @@ int RunTable(const std::string& program, const std::string& base, const std::str
                             const std::string dir = base + "/d";
                             const std::string rc = dir + "/rc";
                             char what[200];
-                            std::snprintf(what, sizeof what, "%u:%u %04o %s, dir %04o, saved by %s (%s, uid %u)",
-                                          owner, group, kModes[m], kAcls[a].name, dirMode, kSaverNames[role],
-                                          saver.name, saver.uid);
+                            std::snprintf(what, sizeof what, "%u:%u %04o %s, dir %04o, saved by %s (%s, uid %u)", owner,
+                                          group, kModes[m], kAcls[a].name, dirMode, kSaverNames[role], saver.name,
+                                          saver.uid);
                             ::mkdir(dir.c_str(), 0700);
                             if (::chown(dir.c_str(), 0, kStaff) != 0 || ::chmod(dir.c_str(), dirMode) != 0) return 79;
                             WriteFile(rc, original);
                             if (::chown(rc.c_str(), owner, group) != 0 || ::chmod(rc.c_str(), file.mode) != 0)
                                 return 79;
-                            if (!file.acl.empty() && ::setxattr(rc.c_str(), "system.posix_acl_access",
-                                                                file.acl.data(), file.acl.size(), 0) != 0) {
+                            if (!file.acl.empty() && ::setxattr(rc.c_str(), "system.posix_acl_access", file.acl.data(),
+                                                                file.acl.size(), 0) != 0) {
                                 return 79;
                             }
                             const std::string before = AccessOfEveryone(rc);
@@ -247,8 +245,8 @@ int RunTable(const std::string& program, const std::string& base, const std::str
                                 ++tally.saved;
                                 if (after != before || ReadFile(rc) != changed) {
                                     ++tally.accessChanged;
-                                    Note(tally, std::string(what) + ": saved, and access went from " + before +
-                                                    "to " + after);
+                                    Note(tally,
+                                         std::string(what) + ": saved, and access went from " + before + "to " + after);
                                 }
                             } else {
                                 ++tally.refused;
@@ -258,12 +256,12 @@ int RunTable(const std::string& program, const std::string& base, const std::str
                                     Note(tally, std::string(what) + ": refused, and the file or directory changed");
                                 }
                                 // The sticky bit keeps a file that is not the saver's.
-                                const bool bStickyStops = (dirMode & S_ISVTX) != 0 && saver.uid != 0 &&
-                                                          saver.uid != owner;
+                                const bool bStickyStops =
+                                    (dirMode & S_ISVTX) != 0 && saver.uid != 0 && saver.uid != owner;
                                 if (kModes[m] == 0666 && a == 0 && bMayWriteDir && !bStickyStops) {
                                     ++tally.openFileRefused;
-                                    Note(tally, std::string(what) + ": a file every user may write, refused: " +
-                                                    real.err);
+                                    Note(tally,
+                                         std::string(what) + ": a file every user may write, refused: " + real.err);
                                 }
                             }
                             ::unlink(rc.c_str());

@@ -556,7 +556,7 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         std::function<void()> become;
         bool bSaved;
         gid_t groupAfter;
-        const char* pszWhoCan;  // for a refused save: who the hint sends the user to
+        const char* pszWhoCan;      // for a refused save: who the hint sends the user to
         const char* pszGroupAfter;  // the group it would have had
         const char* pszLost;        // what daemon would have lost
     };
@@ -564,8 +564,8 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         // daemon:lp 0660 saved by nobody, a member of lp: as nobody's file,
         // daemon would be one of the others, who may do nothing. daemon's
         // own save could not keep lp either: only root can make the change.
-        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7, "root",
-         "group lp", "reading and writing"},
+        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7, "root", "group lp",
+         "reading and writing"},
         // daemon:daemon 0644 that nobody may write through the ACL: daemon
         // would keep only the others' reading.
         {"writer through the ACL", 0644, daemonGroup, "u:nobody:rw", ovtest::BecomeNobody, false, daemonGroup,
@@ -573,8 +573,8 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         // Every user may read and write, before and after.
         {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534, nullptr, nullptr, nullptr},
         // The group stays daemon's, whose rw the owner keeps as a member.
-        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup,
-         nullptr, nullptr, nullptr},
+        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup, nullptr,
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,11 +608,10 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
             continue;
         }
         // Why, who would lose what, and who can make the change.
-        const std::string story = rc + " belongs to " + owners + "; saved by user nobody, it would belong to user " +
-                                  "nobody and " + c.pszGroupAfter +
-                                  ", and not everyone would keep the access they have\nhint: user daemon, its " +
-                                  "owner now, would lose " + c.pszLost + "\nhint: run the change as " + c.pszWhoCan +
-                                  "\n";
+        const std::string story =
+            rc + " belongs to " + owners + "; saved by user nobody, it would belong to user " + "nobody and " +
+            c.pszGroupAfter + ", and not everyone would keep the access they have\nhint: user daemon, its " +
+            "owner now, would lose " + c.pszLost + "\nhint: run the change as " + c.pszWhoCan + "\n";
         EXPECT_EQ(dry.err, "hint: the real run would be refused (status 1): " + story);
         // Refused: the file as it was.
         EXPECT_EQ(r.status, ERR_OPEN_FILE);
@@ -654,8 +653,7 @@ TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
         "changing settings needs write permission on the directory " + dir + ", which belongs to user root\n";
     EXPECT_EQ(told.err, "hint: the real run would be refused (status 1): " + why + "hint: run the change as root\n");
     // And it would be: the real run ends so.
-    const RunResult real =
-        model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    const RunResult real = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(real.status, ERR_OPEN_FILE);
     EXPECT_EQ(real.err, "Error: " + rc + " :cannot open file !!\nhint: Permission denied\nhint: " + why +
                             "hint: run the change as root\n");
@@ -775,7 +773,8 @@ TEST_F(Saves, RootKeepsTheFileCapabilitiesOfAnotherUsersFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     const std::string rc = model.RcPath();
     ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
-    if (ovtest::Run("setcap", {"cap_net_raw+ep", rc}).status != 0) GTEST_SKIP() << "setcap cannot set capabilities here";
+    if (ovtest::Run("setcap", {"cap_net_raw+ep", rc}).status != 0)
+        GTEST_SKIP() << "setcap cannot set capabilities here";
     const std::string before = CapabilitiesOf(rc);
     ASSERT_NE(before, "");
     const RunResult r = model.Run({"-md", "Inkjet"});

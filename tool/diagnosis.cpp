@@ -156,8 +156,7 @@ std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, c
 
 // The hints for a refused save, first after lead: why, who would gain or
 // lose what, and who can make the change.
-void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::string& rcPath,
-                const struct stat& st) {
+void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
     SayHint(lead + RefusalText(refusal, rcPath, st));
     // The first few changes tell the story; the rest are alike.
     constexpr std::size_t kShown = 3;
