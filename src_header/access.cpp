@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -133,7 +134,7 @@ std::vector<std::vector<gid_t>> Combinations(const std::vector<gid_t>& groups) {
     std::vector<unsigned> sets;
     for (unsigned set = 0; set < (1U << groups.size()); ++set) sets.push_back(set);
     std::stable_sort(sets.begin(), sets.end(),
-                     [](unsigned a, unsigned b) { return __builtin_popcount(a) < __builtin_popcount(b); });
+                     [](unsigned a, unsigned b) { return std::popcount(a) < std::popcount(b); });
     std::vector<std::vector<gid_t>> combinations;
     for (const unsigned set : sets) {
         std::vector<gid_t> combination;

@@ -145,7 +145,8 @@ std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, c
                " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may "
                "replace a file in it";
     case SaveRefusal::Reason::kAccess:
-        return Safe(rcPath) + " belongs to " + OwnersOf(st) + "; saved by " + UserText(refusal.newUid) +
+        return Safe(rcPath) + " belongs to " + OwnersOf(st) + "; saved by " +
+               (refusal.newUid == st.st_uid ? std::string("its owner") : UserText(refusal.newUid)) +
                ", it would belong to " + UserText(refusal.newUid) + " and group " + Safe(GroupName(refusal.newGid)) +
                ", and not everyone would keep the access they have";
     case SaveRefusal::Reason::kNone:
@@ -162,7 +163,7 @@ void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::
     constexpr std::size_t kShown = 3;
     for (std::size_t i = 0; i < refusal.changes.size() && i < kShown; ++i) SayHint(ChangeText(refusal.changes[i]));
     if (refusal.changes.size() > kShown) {
-        SayHint("and " + std::to_string(refusal.changes.size() - kShown) + " more kinds of user would");
+        SayHint("and " + std::to_string(refusal.changes.size() - kShown) + " more groups of users would gain or lose");
     }
     if (refusal.reason != SaveRefusal::Reason::kReadOnly) SayHint(WhoCanChange(rcPath, st));
 }
@@ -223,7 +224,9 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
         }
         if (failure.step == Step::kScratch) {
             SayHint(std::strerror(failure.nErrno));
-            if (failure.nErrno == EROFS) SayHint("the file system of " + Safe(dir) + " is mounted read-only");
+            // Permission bits do not help on a read-only mount.
+            SayHint(failure.nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                                            : "changing settings needs write permission on the directory " + Safe(dir));
             return;
         }
         break;
@@ -265,7 +268,18 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
         SayRefusal(refused, refusal, rcPath, st);
         return;
     }
+    // What the bits and the ACL allow, the system may still refuse (a
+    // security module, a network file system): its own answer for this user.
+    const std::string dir = DirectoryOf(rcPath);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        SayHint(refused + std::strerror(errno) + " to write in " + Safe(dir) + ", where the save makes its new file");
+        return;
+    }
     if (IsMountPoint(rcPath)) SayHint(refused + MountPointText(rcPath));
+}
+
+void HintSaveRefused(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    if (HintsWanted() && refusal) SayRefusal("", refusal, rcPath, st);
 }
 
 void HintReportLost() {
