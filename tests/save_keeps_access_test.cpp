@@ -146,7 +146,9 @@ struct Tally {
     int accessChanged = 0;    // saved, and someone's access differs
     int dryRunWrong = 0;      // the dry run's verdict is not the real run's
     int openFileRefused = 0;  // the driver's 0666 refused to a user who may write its directory
-    int refusalTouched = 0;   // refused, and the file or directory changed
+    int refusalWrong = 0;     // refused with another status, or the file or directory changed
+    int namedWrong = 0;       // the hint names someone who is no user, or whose own save fails or moves anyone
+    int named = 0;            // users the hints sent the change to, whose save then did as promised
     std::vector<std::string> failures;
 };
 
@@ -154,7 +156,124 @@ void Note(Tally& tally, const std::string& what) {
     if (tally.failures.size() < 12) tally.failures.push_back(what);
 }
 
-// The table, in this process's own mount namespace: the verdict counts on
+// The file of a trial before its save: its owner and group, and its bits
+// and ACL as setfacl made them (the group digit shows the mask).
+struct Trial {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string acl;
+    bool bNoAcl;
+    mode_t dirMode;
+};
+
+// Runs program as user.
+RunResult RunAs(const User& user, const std::string& program, const std::vector<std::string>& args) {
+    const auto become = [&user] {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.groups.front()) != 0 ||
+            ::setuid(user.uid) != 0) {
+            _exit(99);
+        }
+    };
+    return ovtest::Run(program, args, {.inChild = become});
+}
+
+// The users a refusal's hint names as the ones to run the change, by
+// name; "" for a name that is no user of the table.
+std::vector<const User*> NamedToRun(const std::string& err) {
+    const std::string marker = "hint: run the change as ";
+    const std::size_t at = err.rfind(marker);
+    std::vector<const User*> named;
+    if (at == std::string::npos) return named;
+    std::string line = err.substr(at + marker.size(), err.find('\n', at) - at - marker.size());
+    for (std::size_t next = 0; (next = line.find("user ")) != std::string::npos;) {
+        line.erase(0, next + 5);
+        const std::string name = line.substr(0, line.find_first_of(", "));
+        const User* pFound = nullptr;
+        for (const User& user : Users()) {
+            if (name == user.name && *user.name != '\0') pFound = &user;
+        }
+        named.push_back(pFound);
+    }
+    return named;
+}
+
+// One save of the trial's file by saver, with a dry run before it, in the
+// directory dir.
+void RunTrial(const Trial& trial, const User& saver, const std::string& what, const std::string& program,
+              const std::string& dir, const std::string& printer, Tally& tally) {
+    const std::string rc = dir + "/rc";
+    const std::string original = DefaultRc(printer);
+    const std::string changed = DefaultRc(printer, {"Media=Inkjet"});
+    ::mkdir(dir.c_str(), 0700);
+    if (::chown(dir.c_str(), 0, kStaff) != 0 || ::chmod(dir.c_str(), trial.dirMode) != 0) _exit(79);
+    WriteFile(rc, original);
+    if (::chown(rc.c_str(), trial.owner, trial.group) != 0 || ::chmod(rc.c_str(), trial.mode) != 0) _exit(79);
+    if (!trial.acl.empty() &&
+        ::setxattr(rc.c_str(), "system.posix_acl_access", trial.acl.data(), trial.acl.size(), 0) != 0) {
+        _exit(79);
+    }
+    const std::string before = AccessOfEveryone(rc);
+    const ino_t inode = ovtest::InodeOf(rc);
+    const bool bMayWriteDir = MayCreateIn(saver, dir);
+
+    const RunResult dry = RunAs(saver, program, {"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", rc});
+    const RunResult real = RunAs(saver, program, {"--hints", "-md", "Inkjet", "-rcfile", rc});
+    const bool bDrySaysRefused = dry.err.find("hint: the real run would be refused (status 1): ") != std::string::npos;
+    const int predicted = dry.status != 0 ? dry.status : (bDrySaysRefused ? 1 : 0);
+    ++tally.trials;
+    if (predicted != real.status) {
+        ++tally.dryRunWrong;
+        Note(tally, what + ": the dry run says status " + std::to_string(predicted) + ", the real run ends " +
+                        std::to_string(real.status) + "\n" + dry.err + real.err);
+    }
+    const std::string after = AccessOfEveryone(rc);
+    if (real.status == 0) {
+        ++tally.saved;
+        if (after != before || ReadFile(rc) != changed) {
+            ++tally.accessChanged;
+            Note(tally, what + ": saved, and access went from " + before + "to " + after);
+        }
+    } else {
+        ++tally.refused;
+        if (real.status != 1 || after != before || ReadFile(rc) != original || ovtest::InodeOf(rc) != inode ||
+            ovtest::ListDir(dir) != std::vector<std::string>{"rc"}) {
+            ++tally.refusalWrong;
+            Note(tally,
+                 what + ": refused, with the file or directory changed or with status " + std::to_string(real.status));
+        }
+        // The sticky bit keeps a file that is not the saver's.
+        const bool bStickyStops = (trial.dirMode & S_ISVTX) != 0 && saver.uid != 0 && saver.uid != trial.owner;
+        if (trial.mode == 0666 && trial.bNoAcl && bMayWriteDir && !bStickyStops) {
+            ++tally.openFileRefused;
+            Note(tally, what + ": a file every user may write, refused: " + real.err);
+        }
+        // Whoever the hint sends the change to can make it, and it moves
+        // nobody's access.
+        const std::vector<const User*> named = NamedToRun(real.err);
+        if (!named.empty()) {
+            const RunResult byNamed = named.front() != nullptr
+                                          ? RunAs(*named.front(), program, {"-md", "Inkjet", "-rcfile", rc})
+                                          : RunResult{};
+            if (named.front() == nullptr || byNamed.status != 0 || AccessOfEveryone(rc) != before) {
+                ++tally.namedWrong;
+                Note(tally, what + ": the hint names someone who cannot make the change: " + real.err + byNamed.err);
+            } else {
+                ++tally.named;
+            }
+        }
+    }
+    ::unlink(rc.c_str());
+    ::rmdir(dir.c_str());
+}
+
+#ifdef OV_SANITIZED
+constexpr std::size_t kSample = 4;
+#else
+constexpr std::size_t kSample = 2;
+#endif
+
+// The table, in this process's own mount namespace: the counts on
 // standard output, then the first failures.
 int RunTable(const std::string& program, const std::string& base, const std::string& printer) {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
@@ -165,7 +284,7 @@ int RunTable(const std::string& program, const std::string& base, const std::str
         return 77;
     }
     // Each ACL as setfacl makes it on a file of each mode: its bytes, and
-    // the bits it leaves (the group digit shows the mask).
+    // the bits it leaves.
     struct Made {
         std::string acl;
         mode_t mode;
@@ -184,8 +303,6 @@ int RunTable(const std::string& program, const std::string& base, const std::str
             made.push_back({bytes, ovtest::ModeOf(sample)});
         }
     }
-    const std::string original = DefaultRc(printer);
-    const std::string changed = DefaultRc(printer, {"Media=Inkjet"});
     Tally tally;
     unsigned turn = 0;
     for (std::size_t o = 0; o < std::size(kOwners); ++o) {
@@ -194,86 +311,28 @@ int RunTable(const std::string& program, const std::string& base, const std::str
                 for (std::size_t a = 0; a < std::size(kAcls); ++a) {
                     for (std::size_t d = 0; d < std::size(kDirectories); ++d) {
                         for (std::size_t role = 0; role < 4; ++role) {
-                            // Half the cross product, every pair of values of
-                            // any two of its dimensions still together.
-                            if ((o + g + m + a + d + role) % 2 != 0) continue;
-                            const uid_t owner = kOwners[o];
-                            const gid_t group = kGroups[g];
-                            const mode_t dirMode = kDirectories[d];
-                            const User& saver = SaverFor(static_cast<Saver>(role), owner, group, turn++);
+                            // Half the cross product (a quarter under the
+                            // sanitizers), every pair of values of any two of
+                            // its dimensions still together.
+                            if ((o + g + m + a + d + role) % kSample != 0) continue;
                             const Made& file = made[m * std::size(kAcls) + a];
-                            const std::string dir = base + "/d";
-                            const std::string rc = dir + "/rc";
+                            const Trial trial{
+                                kOwners[o],     kGroups[g], file.mode, file.acl, kAcls[a].entries == nullptr,
+                                kDirectories[d]};
+                            const User& saver = SaverFor(static_cast<Saver>(role), trial.owner, trial.group, turn++);
                             char what[200];
-                            std::snprintf(what, sizeof what, "%u:%u %04o %s, dir %04o, saved by %s (%s, uid %u)", owner,
-                                          group, kModes[m], kAcls[a].name, dirMode, kSaverNames[role], saver.name,
-                                          saver.uid);
-                            ::mkdir(dir.c_str(), 0700);
-                            if (::chown(dir.c_str(), 0, kStaff) != 0 || ::chmod(dir.c_str(), dirMode) != 0) return 79;
-                            WriteFile(rc, original);
-                            if (::chown(rc.c_str(), owner, group) != 0 || ::chmod(rc.c_str(), file.mode) != 0)
-                                return 79;
-                            if (!file.acl.empty() && ::setxattr(rc.c_str(), "system.posix_acl_access", file.acl.data(),
-                                                                file.acl.size(), 0) != 0) {
-                                return 79;
-                            }
-                            const std::string before = AccessOfEveryone(rc);
-                            const ino_t inode = ovtest::InodeOf(rc);
-                            const bool bMayWriteDir = MayCreateIn(saver, dir);
-                            const auto become = [&saver] {
-                                if (::setgroups(saver.groups.size(), saver.groups.data()) != 0 ||
-                                    ::setgid(saver.groups.front()) != 0 || ::setuid(saver.uid) != 0) {
-                                    _exit(99);
-                                }
-                            };
-                            const RunResult dry = ovtest::Run(
-                                program, {"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", rc}, {.inChild = become});
-                            const RunResult real =
-                                ovtest::Run(program, {"-md", "Inkjet", "-rcfile", rc}, {.inChild = become});
-                            const bool bDrySaysRefused =
-                                dry.err.find("hint: the real run would be refused (status 1): ") != std::string::npos;
-                            const int predicted = dry.status != 0 ? dry.status : (bDrySaysRefused ? 1 : 0);
-                            ++tally.trials;
-                            if (predicted != real.status) {
-                                ++tally.dryRunWrong;
-                                Note(tally, std::string(what) + ": the dry run says status " +
-                                                std::to_string(predicted) + ", the real run ends " +
-                                                std::to_string(real.status) + "\n" + dry.err + real.err);
-                            }
-                            const std::string after = AccessOfEveryone(rc);
-                            if (real.status == 0) {
-                                ++tally.saved;
-                                if (after != before || ReadFile(rc) != changed) {
-                                    ++tally.accessChanged;
-                                    Note(tally,
-                                         std::string(what) + ": saved, and access went from " + before + "to " + after);
-                                }
-                            } else {
-                                ++tally.refused;
-                                if (after != before || ReadFile(rc) != original || ovtest::InodeOf(rc) != inode ||
-                                    ovtest::ListDir(dir) != std::vector<std::string>{"rc"}) {
-                                    ++tally.refusalTouched;
-                                    Note(tally, std::string(what) + ": refused, and the file or directory changed");
-                                }
-                                // The sticky bit keeps a file that is not the saver's.
-                                const bool bStickyStops =
-                                    (dirMode & S_ISVTX) != 0 && saver.uid != 0 && saver.uid != owner;
-                                if (kModes[m] == 0666 && a == 0 && bMayWriteDir && !bStickyStops) {
-                                    ++tally.openFileRefused;
-                                    Note(tally,
-                                         std::string(what) + ": a file every user may write, refused: " + real.err);
-                                }
-                            }
-                            ::unlink(rc.c_str());
-                            ::rmdir(dir.c_str());
+                            std::snprintf(what, sizeof what, "%u:%u %04o %s, dir %04o, saved by %s (%s, uid %u)",
+                                          trial.owner, trial.group, kModes[m], kAcls[a].name, trial.dirMode,
+                                          kSaverNames[role], saver.name, saver.uid);
+                            RunTrial(trial, saver, what, program, base + "/d", printer, tally);
                         }
                     }
                 }
             }
         }
     }
-    std::printf("%d %d %d %d %d %d %d\n", tally.trials, tally.saved, tally.refused, tally.accessChanged,
-                tally.dryRunWrong, tally.openFileRefused, tally.refusalTouched);
+    std::printf("%d %d %d %d %d %d %d %d %d\n", tally.trials, tally.saved, tally.refused, tally.accessChanged,
+                tally.dryRunWrong, tally.openFileRefused, tally.refusalWrong, tally.namedWrong, tally.named);
     for (const std::string& failure : tally.failures) std::printf("%s\n", failure.c_str());
     std::fflush(stdout);
     return 0;
@@ -310,18 +369,22 @@ TEST(SaveKeepsAccess, OfEveryUserAndTheDryRunTellsTheRealRun) {
     if (status == 77) GTEST_SKIP() << "cannot bind scratch user databases in a mount namespace of our own";
     ASSERT_EQ(status, 0) << "the table could not be set up: " << out;
     Tally tally;
-    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d %d", &tally.trials, &tally.saved, &tally.refused,
-                          &tally.accessChanged, &tally.dryRunWrong, &tally.openFileRefused, &tally.refusalTouched),
-              7)
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d %d %d %d %d", &tally.trials, &tally.saved, &tally.refused,
+                          &tally.accessChanged, &tally.dryRunWrong, &tally.openFileRefused, &tally.refusalWrong,
+                          &tally.namedWrong, &tally.named),
+              9)
         << out;
-    std::printf("%d trials: %d saved, %d refused\n", tally.trials, tally.saved, tally.refused);
-    // Both verdicts occur, or the table tests nothing.
+    std::printf("%d trials: %d saved, %d refused; %d changes made by the user a hint named\n", tally.trials,
+                tally.saved, tally.refused, tally.named);
+    // Both verdicts occur, and hints name users, or the table tests nothing.
     EXPECT_GT(tally.saved, 0);
     EXPECT_GT(tally.refused, 0);
+    EXPECT_GT(tally.named, 0);
     EXPECT_EQ(tally.accessChanged, 0) << out;
     EXPECT_EQ(tally.dryRunWrong, 0) << out;
     EXPECT_EQ(tally.openFileRefused, 0) << out;
-    EXPECT_EQ(tally.refusalTouched, 0) << out;
+    EXPECT_EQ(tally.refusalWrong, 0) << out;
+    EXPECT_EQ(tally.namedWrong, 0) << out;
 }
 
 }  // namespace
