@@ -126,7 +126,7 @@ std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
 }
 
 // Why a save of rcPath (status st) by this user is refused, as the first
-// line of a hint; "" where the refusal is not told by who saves.
+// line of a hint; "" for none.
 std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
     const std::string dir = DirectoryOf(rcPath);
     struct stat dirStatus {};
@@ -213,23 +213,23 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     const std::string dir = DirectoryOf(rcPath);
     switch (failure.step) {
     case Step::kAccess:
-    case Step::kScratch:
-        // Told by the rule the save follows, which says who else can.
-        if (failure.step == Step::kAccess || failure.nErrno == EACCES) {
-            if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old)) {
-                if (failure.step == Step::kScratch) SayHint(std::strerror(failure.nErrno));
-                SayRefusal("", refusal, rcPath, old);
-                return;
-            }
-        }
-        if (failure.step == Step::kScratch) {
-            SayHint(std::strerror(failure.nErrno));
-            // Permission bits do not help on a read-only mount.
-            SayHint(failure.nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                                            : "changing settings needs write permission on the directory " + Safe(dir));
+        // Told by the rule the save follows, which also says who can.
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old)) {
+            SayRefusal("", refusal, rcPath, old);
             return;
         }
         break;
+    case Step::kScratch:
+        SayHint(std::strerror(failure.nErrno));
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old);
+            failure.nErrno == EACCES && refusal.reason == SaveRefusal::Reason::kDirectory) {
+            SayRefusal("", refusal, rcPath, old);
+            return;
+        }
+        // Permission bits do not help on a read-only mount.
+        SayHint(failure.nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                                        : "changing settings needs write permission on the directory " + Safe(dir));
+        return;
     case Step::kRename:
         if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
             SayHint(MountPointText(rcPath));
