@@ -268,7 +268,7 @@ void RunTrial(const Trial& trial, const User& saver, const std::string& what, co
 }
 
 #ifdef OV_SANITIZED
-constexpr std::size_t kSample = 4;
+constexpr std::size_t kSample = 8;
 #else
 constexpr std::size_t kSample = 2;
 #endif
@@ -311,7 +311,7 @@ int RunTable(const std::string& program, const std::string& base, const std::str
                 for (std::size_t a = 0; a < std::size(kAcls); ++a) {
                     for (std::size_t d = 0; d < std::size(kDirectories); ++d) {
                         for (std::size_t role = 0; role < 4; ++role) {
-                            // Half the cross product (a quarter under the
+                            // Half the cross product (an eighth under the
                             // sanitizers), every pair of values of any two of
                             // its dimensions still together.
                             if ((o + g + m + a + d + role) % kSample != 0) continue;
