@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -198,13 +199,14 @@ TEST(SaveAccessRefusal, GivesTheGroupOfASetGroupIdDirectory) {
         EXPECT_EQ(refusal.newGid, mode == 02777 ? st.st_gid : 4000000001U);
     }
     // 0664: in the directory's group the file keeps its group, and the
-    // saver would gain writing; elsewhere, everyone of the old group too.
+    // saver would gain writing as its owner.
     ASSERT_EQ(::chmod(rc.c_str(), 0664), 0);
     ASSERT_EQ(::stat(rc.c_str(), &st), 0);
     const ov::SaveRefusal kept = ov::SaveAccessRefusal(rc.c_str(), st, stranger);
     EXPECT_EQ(kept.reason, ov::SaveRefusal::Reason::kAccess);
-    ASSERT_EQ(kept.changes.size(), ::geteuid() == 0 ? 1U : 2U);  // root, the owner, loses nothing
-    EXPECT_EQ(kept.changes.back().who, Who::kSaver);
+    EXPECT_EQ(kept.newGid, st.st_gid);
+    const ov::AccessChange gain{.who = Who::kSaver, .uid = stranger.uid, .groups = {}, .before = 4, .after = 6};
+    EXPECT_NE(std::find(kept.changes.begin(), kept.changes.end(), gain), kept.changes.end());
     // A directory the saver may not write is told first.
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(ov::SaveAccessRefusal(rc.c_str(), st, stranger).reason, ov::SaveRefusal::Reason::kDirectory);

@@ -339,10 +339,11 @@ int RunTable(const std::string& program, const std::string& base, const std::str
 }
 
 TEST(SaveKeepsAccess, OfEveryUserAndTheDryRunTellsTheRealRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: it runs as other users, in a mount namespace of its own";
     ovtest::ScratchModel model;
     model.WriteFunc(ovtest::PermitAllFunc());
     model.WriteRc(DefaultRc(model.Name()));
-    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    if (!ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs a build tree other users reach";
     if (ovtest::Run("unshare", {"-m", "true"}).status != 0) GTEST_SKIP() << "no mount namespace of our own here";
     if (ovtest::Run("setfacl", {"--version"}).status != 0) GTEST_SKIP() << "setfacl is missing";
     const std::string base = model.Scratch() / "table";
