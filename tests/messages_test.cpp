@@ -418,9 +418,11 @@ const std::vector<Row>& Rows() {
          {"-md", "Plain"},
          1,
          "Error: {rc} :cannot open file !!\n",
-         {"Permission denied", "changing settings needs write permission on the directory {modeldir}",
-          "the driver's own file is changed as root; for settings of your own, copy it and name the copy: cp {rc} "
-          "~/ov{model}rc, then add -rcfile ~/ov{model}rc"},
+         {"Permission denied",
+          "changing settings needs write permission on the directory {modeldir}, which belongs to user root",
+          "run the change as root",
+          "for settings of your own, copy the driver's file and name the copy: cp {rc} ~/ov{model}rc, then add "
+          "-rcfile ~/ov{model}rc"},
          [](const ScratchModel& model) { ::chmod(model.RcPath().c_str(), 0666); },
          {},
          true},
@@ -429,7 +431,9 @@ const std::vector<Row>& Rows() {
          {"-md", "Plain", "-rcfile", "{scratch}/rc"},
          1,
          "Error: {scratch}/rc :cannot open file !!\n",
-         {"Permission denied", "changing settings needs write permission on the directory {scratch}"},
+         {"Permission denied",
+          "changing settings needs write permission on the directory {scratch}, which belongs to user root",
+          "run the change as root"},
          [](const ScratchModel& model) {
              WriteFile(model.Scratch() / "rc", DefaultRc(model.Name()));
              ::chmod((model.Scratch() / "rc").c_str(), 0666);
@@ -668,16 +672,19 @@ TEST_F(Causes, StickyDirectoryIsToldAsSuch) {
     // write it but not replace it.
     const std::string rc = SettingsIn("shared", 01777, 0666);
     const std::string dir = fs::path(rc).parent_path();
-    const std::string sticky = " is sticky (mode +t, as /tmp is): only ";
-    ExpectRefused(rc, "the directory " + dir + sticky + "root may replace it", {.inChild = ovtest::BecomeNobody});
-    // Another user's file there: its owner is named beside root.
+    const std::string sticky =
+        " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may replace a file "
+        "in it\nhint: run the change as ";
+    ExpectRefused(rc, "the directory " + dir + sticky + "root", {.inChild = ovtest::BecomeNobody});
+    // Another user's file there: its owner, who may replace it and would
+    // keep everyone's access, is named beside root.
     const passwd* pOwner = ::getpwuid(1);
-    const std::string owner = pOwner != nullptr ? pOwner->pw_name : "1";
+    if (pOwner == nullptr) return;
     const std::string others = SettingsIn("others", 01777, 0666, 1, 1);
-    ExpectRefused(others,
-                  "the directory " + fs::path(others).parent_path().string() + sticky + "the owner of " + others +
-                      " (user " + owner + ") or root may replace it",
-                  {.inChild = ovtest::BecomeNobody});
+    ExpectRefused(
+        others,
+        "the directory " + fs::path(others).parent_path().string() + sticky + "user " + pOwner->pw_name + " or as root",
+        {.inChild = ovtest::BecomeNobody});
 }
 
 TEST_F(Causes, ReadOnlyMountIsToldAsSuch) {
@@ -710,8 +717,10 @@ TEST_F(Causes, OwnerWhoCannotKeepTheGroupIsNotAskedToRunIt) {
     const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, ERR_OPEN_FILE);
     EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc +
-                         " belongs to user nobody and group lp; saved by its owner, it could not keep them without "
-                         "letting someone read or write it who cannot now\nhint: run the change as root\n");
+                         " belongs to user nobody and group lp; saved by its owner, it would belong to user nobody "
+                         "and group nogroup, and not everyone would keep the access they have\n"
+                         "hint: members of group lp would lose reading\nhint: members of group nogroup would gain "
+                         "reading\nhint: run the change as root\n");
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
 }
 
@@ -725,18 +734,18 @@ TEST_F(Causes, DriversFileRefusedToAUserShowsAWayThatWorks) {
     const std::string rc = model.RcPath();
     ASSERT_EQ(::chmod(rc.c_str(), 0666), 0);
     const std::string copy = "~/ov" + model.Name() + "rc";
-    const std::string ways =
-        "hint: the driver's own file is changed as root; for settings of your own, copy it and "
-        "name the copy: cp " +
-        rc + " " + copy + ", then add -rcfile " + copy + "\n";
-    const std::string refused = "hint: the real run would be refused (status 1): Permission denied to write in ";
+    const std::string refused =
+        "hint: the real run would be refused (status 1): changing settings needs write permission on the directory ";
+    const std::string ways = ", which belongs to user root\nhint: run the change as root\n";
     const RunResult dry = model.Run({"--hints", "--dry-run", "-md", "Inkjet"}, nobody);
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.err, refused + model.Dir() + ", where the save makes its new file\n" + ways);
+    EXPECT_EQ(dry.err, refused + model.Dir() + ways +
+                           "hint: for settings of your own, copy the driver's file and name the copy: cp " + rc + " " +
+                           copy + ", then add -rcfile " + copy + "\n");
     const std::string own = SettingsIn("own", 0755, 0666);
     const RunResult dryOwn = model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", own}, nobody);
     EXPECT_EQ(dryOwn.status, 0) << dryOwn.err;
-    EXPECT_EQ(dryOwn.err, refused + fs::path(own).parent_path().string() + ", where the save makes its new file\n");
+    EXPECT_EQ(dryOwn.err, refused + fs::path(own).parent_path().string() + ways);
     EXPECT_EQ(model.Run({"--hints", "--dry-run", "-md", "Inkjet"}).err, "");
 
     // The hint's words, run in a home of nobody's.
