@@ -29,8 +29,7 @@ enum class Step : unsigned char {
     kLock,         // locking it
     kScratch,      // making the new file beside it
     kWrite,        // writing, attributes, syncing or closing the new file
-    kAccess,       // the new file could not keep owner and group without opening it to someone new
-    kOwnerAccess,  // ... nor without taking from the old owner reading or writing it had
+    kAccess,       // the owner and group the new file could have would change someone's access
     kRename,       // the look before the rename, or the rename itself
     // Of the tool.
     kProgramName,   // argument 0 names no model, or too long a one

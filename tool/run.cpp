@@ -85,7 +85,6 @@ void HintFor(const Failure& failure, const Run& run) {
     case Step::kScratch:
     case Step::kWrite:
     case Step::kAccess:
-    case Step::kOwnerAccess:
     case Step::kRename:
         break;
     }
