@@ -23,14 +23,14 @@ namespace ov {
 enum class Step : unsigned char {
     kNone,
     // On a file.
-    kOpen,         // opening it as a regular file
-    kRead,         // reading it
-    kHeader,       // a settings file without a header it can be read by
-    kLock,         // locking it
-    kScratch,      // making the new file beside it
-    kWrite,        // writing, attributes, syncing or closing the new file
-    kAccess,       // the owner and group the new file could have would change someone's access
-    kRename,       // the look before the rename, or the rename itself
+    kOpen,     // opening it as a regular file
+    kRead,     // reading it
+    kHeader,   // a settings file without a header it can be read by
+    kLock,     // locking it
+    kScratch,  // making the new file beside it
+    kWrite,    // writing, attributes, syncing or closing the new file
+    kAccess,   // the owner and group the new file could have would change someone's access
+    kRename,   // the look before the rename, or the rename itself
     // Of the tool.
     kProgramName,   // argument 0 names no model, or too long a one
     kMisuse,        // a command line of the wrong shape
