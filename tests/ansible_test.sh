@@ -217,6 +217,11 @@ for f in LICENSE CHANGELOG.rst changelogs/changelog.yaml tests/sanity/ignore-2.1
 done
 ! grep -q -e '^tests/output' -e '__pycache__' -e '^tests/integration/inventory' -e 'integration_config' "$work/contents" ||
   { echo "the tarball holds scratch output"; exit 1; }
+# ansible-lint in an admin's own repository, outside the project tree, with
+# the collection installed from the tarball as the README shows.
+admin=$(mktemp -d)
+trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$admin"' EXIT
+bash "$src/tests/admin_lint_test.sh" "$tarball" "$admin/lint" || exit 1
 # Installed where the path points, so that a newer ansible-galaxy does not find
 # it "already installed" under the source tree and do nothing.
 ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
@@ -231,7 +236,7 @@ local_run=(-i "localhost," -c local -e "ansible_python_interpreter=$(command -v 
 if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
   link="/usr/local/bin/ovprintconf_$model"
   ln -sf "$tool" "$link"
-  trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$link"' EXIT
+  trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$admin" "$link"' EXIT
   PATH=/usr/bin:/bin ansible localhost "${local_run[@]}" -m ovprintconf.printer.settings_info \
     -a "model=$model rcfile=$work/rc/h01" >"$work/out" 2>&1 || { echo "not found in /usr/local/bin"; cat "$work/out"; exit 1; }
   grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }
