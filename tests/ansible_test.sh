@@ -204,6 +204,51 @@ for module in settings settings_info; do
   ansible-doc "ovprintconf.printer.$module" >"$work/doc" 2>&1 || { cat "$work/doc"; exit 1; }
   ! grep -qE '^(\[WARNING\]|\[DEPRECATION|ERROR)' "$work/doc" || { cat "$work/doc"; exit 1; }
 done
+# Every key a result holds is documented in the module's RETURN, in a real
+# run of each kind (a change with a backup and its diff, none, check mode, a
+# refusal; the info module's read and its failure); the keys Ansible adds to
+# every result are not the modules'.
+printf '[%s]\n# by hand\nMedia=Plain\nBrightness=0\n' "$model" >"$work/keys-rc"
+cat >"$work/keys.yml" <<EOF
+- hosts: h01
+  gather_facts: false
+  module_defaults:
+    group/ovprintconf.printer.ovprintconf: {model: $model, executable: $work/ovprintconf_$model, rcfile: $work/keys-rc}
+  tasks:
+    - {ovprintconf.printer.settings: {settings: {Brightness: 2}, backup: true}, diff: true, register: changed}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 2}}, register: unchanged}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 3}}, check_mode: true, register: check}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 80}}, ignore_errors: true, register: refused}
+    - {ovprintconf.printer.settings_info: {}, register: info}
+    - {ovprintconf.printer.settings_info: {model: nosuchmodel}, ignore_errors: true, register: info_failed}
+    - ansible.builtin.copy:
+        content: "{{ {'settings': [changed, unchanged, check, refused], 'settings_info': [info, info_failed]} | to_json }}"
+        dest: $work/results.json
+        mode: "0644"
+EOF
+ansible-playbook -i "$work/inventory.yml" "$work/keys.yml" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+for module in settings settings_info; do ansible-doc --json "ovprintconf.printer.$module"; done >"$work/docs.json"
+python3 - "$work/results.json" "$work/docs.json" <<'EOF' || { echo "undocumented keys returned"; exit 1; }
+import json, sys
+results = json.load(open(sys.argv[1]))
+docs, text = {}, open(sys.argv[2]).read().strip()
+while text:
+    doc, end = json.JSONDecoder().raw_decode(text)
+    docs.update(doc)
+    text = text[end:].strip()
+ansibles_own = {"failed", "invocation", "stderr_lines", "stdout_lines", "warnings", "deprecations"}
+bad = 0
+for module, runs in results.items():
+    documented = set(docs["ovprintconf.printer." + module]["return"])
+    for run in runs:
+        undocumented = sorted(set(run) - documented - ansibles_own)
+        if undocumented:
+            print(module, "returns undocumented", undocumented)
+            bad = 1
+sys.exit(bad)
+EOF
+rm -f "$work"/keys-rc.*~
+
 ansible-galaxy collection build "$src/ansible/ansible_collections/ovprintconf/printer" --output-path "$work/dist" \
   >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
 version=$(sed -n 's/^version: *//p' "$src/ansible/ansible_collections/ovprintconf/printer/galaxy.yml")

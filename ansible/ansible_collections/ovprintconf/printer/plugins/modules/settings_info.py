@@ -49,6 +49,14 @@ EXAMPLES = r"""
 """
 
 RETURN = r"""
+changed:
+  description: Always false; the module only reads.
+  returned: always
+  type: bool
+msg:
+  description: The tool's message and its advice, one line each, when it failed.
+  returned: failure
+  type: str
 document:
   description:
     - The tool's C(--json) document as it printed it, with C(printer), C(model),
