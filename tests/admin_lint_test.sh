@@ -56,7 +56,8 @@ setup() { # LAYOUT DIR
   beside) install=(-p collections) ;;
   *) install=() ;;
   esac
-  HOME="$dir/home" ansible-galaxy collection install "${install[@]}" "$tarball" >"$dir/install.log" 2>&1 ||
+  env -i PATH=/usr/bin:/bin HOME="$dir/home" LC_ALL=C.UTF-8 ansible-galaxy collection install "${install[@]}" "$tarball" \
+    >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log"; fail "$layout: ansible-galaxy collection install"; }
   case $layout in
   home) [[ -d $dir/home/.ansible/collections/ansible_collections/ovprintconf/printer ]] ;;
