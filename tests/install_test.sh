@@ -53,9 +53,13 @@ status=0
 [[ $status == 1 && $(cat "$work/out") == "No printer!" ]] || fail "bare ovprintconf: $status"
 MANPATH="$prefix/share/man" MANWIDTH=400 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "$root/model/bin/inf/ovmodelfunc" ||
     fail "man ovprintconf_tk201 does not show the driver root"
-for page in man1/ovprintconf.1.gz man8/update-ovprintconf-models.8.gz; do
+# Each page renders without a warning, its header naming its manual.
+for page in "man1/ovprintconf.1.gz User Commands" "man8/update-ovprintconf-models.8.gz System Manager's Manual"; do
+    title=${page#* } page=${page%% *}
     warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$page warnings: $warnings"
+    MANWIDTH=80 man -P cat -l "$prefix/share/man/$page" 2>/dev/null | head -n 1 | grep -qF "$title" ||
+        fail "$page: its header does not name its manual ($title)"
 done
 
 # Tab completion after make install PREFIX=/usr/local in new bash, zsh and
