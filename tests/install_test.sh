@@ -54,7 +54,7 @@ status=0
 MANPATH="$prefix/share/man" MANWIDTH=400 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "$root/model/bin/inf/ovmodelfunc" ||
     fail "man ovprintconf_tk201 does not show the driver root"
 # Each page renders without a warning, its header naming its manual.
-for page in "man1/ovprintconf.1.gz User Commands" "man8/update-ovprintconf-models.8.gz System Manager's Manual"; do
+for page in "man1/ovprintconf.1.gz User Commands" "man8/update-ovprintconf-models.8.gz System Administration"; do
     title=${page#* } page=${page%% *}
     warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$page warnings: $warnings"
