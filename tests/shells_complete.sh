@@ -41,7 +41,9 @@ expect() { # SHELL OUTPUT_FILE
   echo "completion: $1: ovprintconf_tk201 -feed T -> Tray1"
 }
 
-if command -v bash >/dev/null && [[ -f /usr/share/bash-completion/bash_completion ]]; then
+if ! command -v zsh >/dev/null; then
+  echo "skipped: bash and zsh (zsh, whose zpty types the keys, is not installed)"
+elif [[ -f /usr/share/bash-completion/bash_completion ]]; then
   mkdir -p "$work/bash"
   cp /etc/skel/.bashrc "$work/bash/.bashrc"
   echo "PS1='ready> '" >>"$work/bash/.bashrc"
@@ -53,10 +55,10 @@ fi
 
 if command -v zsh >/dev/null; then
   mkdir -p "$work/zsh"
+  # Without compinit, zsh completes no command's arguments, only file names.
   printf 'autoload -Uz compinit && compinit\nPS1="ready> "\n' >"$work/zsh/.zshrc"
   typed "$work/zsh" zsh -i >"$work/zsh.out" 2>&1 || { cat -v "$work/zsh.out"; fail "zsh did not run"; }
   expect zsh "$work/zsh.out"
-  # Without compinit, zsh completes no command's arguments but file names.
 else
   echo "skipped: zsh (not installed)"
 fi
