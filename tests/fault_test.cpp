@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -268,6 +270,29 @@ TEST_F(FaultInjection, TheHintOfAScratchFileNotMadeFollowsTheReason) {
         EXPECT_EQ(r.err, "Error: " + model.RcPath() + " :cannot open file !!\nhint: " + std::strerror(c.nErrno) +
                              "\nhint: " + c.hint + "\n");
         EXPECT_EQ(model.ReadRc(), oldBytes);
+    }
+}
+
+// The readers' files cannot be opened for want of descriptors or memory:
+// the hint says so after the reason, for the capability file as for the
+// settings file.
+TEST_F(FaultInjection, TheHintOfAFileNotOpenedFollowsTheReason) {
+    const std::pair<const char*, std::string> reasons[] = {
+        {"EMFILE", "this run may open no more files (ulimit -n is too low for it): raise the limit, then try again"},
+        {"ENOMEM", "the system ran out of memory: try again when more is free"},
+    };
+    std::vector<std::string> hinted{"--hints"};
+    hinted.insert(hinted.end(), args.begin(), args.end());
+    for (const std::string& path : {model.FuncPath(), model.RcPath()}) {
+        for (const auto& [name, hint] : reasons) {
+            SCOPED_TRACE(path + " " + name);
+            const RunResult r = model.Run(hinted, {.prefix = {"strace", "-qq", "-o", "/dev/null", "-P", path, "-e",
+                                                              std::string("inject=openat:error=") + name + ":when=1"}});
+            EXPECT_EQ(r.status, 1);
+            const std::string reason = std::strerror(std::string_view(name) == "EMFILE" ? EMFILE : ENOMEM);
+            EXPECT_EQ(r.err, "Error: " + path + " :cannot open file !!\nhint: " + reason + "\nhint: " + hint + "\n");
+            EXPECT_EQ(model.ReadRc(), oldBytes);
+        }
     }
 }
 

@@ -251,6 +251,7 @@ void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& 
                            std::string_view program) {
     if (!HintsWanted()) return;
     SayHint(std::strerror(nErrno));
+    SayShortage(nErrno);
     struct stat dir {};
     if (nErrno != ENOENT || ::stat(DirectoryOf(rcPath).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return;
     // A file with only its header reads as the built-in defaults, which
