@@ -26,11 +26,11 @@
 #include "src_header/rcfile.h"
 #include "src_header/report.h"
 #include "tool/apply.h"
+#include "tool/change.h"
 #include "tool/escape.h"
 #include "tool/hints.h"
 #include "tool/model_lists.h"
 #include "tool/modes.h"
-#include "tool/paths.h"
 #include "tool/run.h"
 #include "tool/views.h"
 
@@ -403,7 +403,7 @@ private:
     int MakeCopy() {
         std::copy(m_start.begin(), m_start.end(), m_run.Info().pParams);
         m_run.stored = {};
-        if (const int nResult = ReadSettingsUnlocked(m_run)) return nResult;
+        if (const int nResult = ReadUnlocked(m_run, true)) return nResult;
         // The file the copy is made from, for the save's check that it is
         // still there unchanged: taken before its bytes are read for the
         // copy, so that a change after it is a change the save sees.
@@ -449,7 +449,7 @@ private:
         if (SameSettings(edited.info, m_file)) return End(NoChange());
         if (m_run.cmd.bDryRun) {
             TakeSettings(edited.info, m_run.Info());
-            return End(ReportChangeUnwritten(m_run));
+            return End(ReportUnwritten(m_run));
         }
         return Save(edited.info);
     }
@@ -465,15 +465,19 @@ private:
 
     Next Save(const RcInfo& edited) {
         m_run.stored = {};
-        const int nResult = ChangeLockedOnce(m_run, [&](Run& run) {
-            struct stat named {};
-            if (::stat(run.rcPath.c_str(), &named) != 0 || CompareWithSnapshot(m_base, named) != Comparison::kSame) {
-                return kStartOver;
-            }
-            TakeSettings(edited, run.Info());
-            return 0;
-        });
-        if (nResult == kStartOver) {
+        WaitBudget budget = LockWait(m_run);
+        const Outcome outcome = ChangeOnce(
+            [&](Run& run) {
+                struct stat named {};
+                if (::stat(run.rcPath.c_str(), &named) != 0 ||
+                    CompareWithSnapshot(m_base, named) != Comparison::kSame) {
+                    return kStartOver;
+                }
+                TakeSettings(edited, run.Info());
+                return 0;
+            },
+            m_run, budget);
+        if (!outcome) {
             Say(Safe(m_run.rcPath), "was changed by another program while you edited; nothing was saved", 0);
             const std::string edits = EditedText(edited, m_file);
             (void)std::fwrite(edits.data(), 1, edits.size(), stderr);
@@ -482,12 +486,12 @@ private:
             }
             return End(kExitSettingsBusy);
         }
-        if (nResult == kExitSettingsBusy) {
+        if (*outcome == kExitSettingsBusy) {
             if (Ask("What now? (e)dit again and save then, e(x)it without saving: ", "ex") == 'e') {
                 return Next::kEditAgain;
             }
         }
-        return End(nResult);
+        return End(*outcome);
     }
 
     Run& m_run;
@@ -512,7 +516,6 @@ int EditMode(Run& run) {
     }
     (void)::sigaction(SIGINT, nullptr, &g_intAsGiven);
     (void)::sigaction(SIGQUIT, nullptr, &g_quitAsGiven);
-    run.rcPath = run.cmd.rcPath.value_or(RcFilePath(run.Info().szPrinter));
     Session session(run);
     return session.Edit();
 }

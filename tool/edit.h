@@ -33,8 +33,9 @@ class Run;
 // the busy status is.
 inline constexpr int kExitEditorFailed = 15;
 
-// The handler of --edit. The run has read the capability file only: the
-// mode reads the settings file itself, once for each copy it makes.
+// The handler of --edit. The run has read the capability file only and
+// knows the settings file's path: the mode reads the settings file itself,
+// once for each copy it makes.
 int EditMode(Run& run);
 
 }  // namespace ov
