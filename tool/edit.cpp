@@ -314,11 +314,10 @@ int ReadCopy(const std::string& path, const RcInfo& file, const StoredText& stor
     bool bHeader = true;
     while (char* pszLine = reader.Next()) {
         const int nLine = reader.Line();
-        // The header names the file's printer, once: the save keeps it.
-        if (bHeader || pszLine[0] == '[') {
-            const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
-            if (!bHeader || pszLine[0] != '[' || name != file.szPrinter)
-                findings.push_back({nLine, ERR_PRINTER_NAME, {}, 0});
+        // The header as the reader takes it, naming the file's printer:
+        // the save keeps that name.
+        if (bHeader || IsHeaderLine(pszLine)) {
+            if (!bHeader || HeaderName(pszLine) != file.szPrinter) findings.push_back({nLine, ERR_PRINTER_NAME, {}, 0});
             bHeader = false;
             continue;
         }
