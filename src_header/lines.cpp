@@ -39,12 +39,25 @@ namespace ov {
 // A stream of its own on a duplicate, so that closing it leaves fd open.
 // Without one (no descriptor or memory left) the read fails: an empty file
 // would drop the settings.
-LineReader::LineReader(int fd) noexcept {
+LineReader::LineReader(int fd, bool bWholeLines) noexcept : m_bWholeLines(bWholeLines) {
     const int nCopy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (nCopy >= 0) m_fp.reset(::fdopen(nCopy, "r"));
     if (nCopy >= 0 && !m_fp) ::close(nCopy);
     m_bFailed = !m_fp;
     if (m_bFailed) m_nErrno = errno;
+}
+
+// Reads the rest of a line that filled the buffer, to its newline: whether
+// it held more than the line's end (a carriage return before the newline
+// is part of the end, as ReadLine takes it).
+bool LineReader::RestOfLineHasText() noexcept {
+    std::size_t nRest = 0;
+    bool bOnlyReturn = true;
+    for (int c = 0; (c = std::getc(m_fp.get())) != EOF && c != '\n';) {
+        bOnlyReturn = bOnlyReturn && nRest == 0 && c == '\r';
+        ++nRest;
+    }
+    return nRest > 0 && !bOnlyReturn;
 }
 
 char* LineReader::Next() noexcept {
@@ -57,6 +70,15 @@ char* LineReader::Next() noexcept {
         m_szLine[nLast] = '\1';
         if (m_bFailed || !ReadLine(m_szLine, sizeof m_szLine, m_fp.get())) break;
         m_bInLine = m_szLine[nLast] == '\0' && m_szLine[nLast - 1] != '\0';
+        m_bTooLong = false;
+        if (m_bInLine && m_bWholeLines) {
+            m_bInLine = false;
+            m_bTooLong = RestOfLineHasText();
+            if (m_bTooLong) {
+                m_szLine[0] = '\0';
+                return m_szLine;
+            }
+        }
         RemoveBlanks(m_szLine);
         if (m_szLine[0] != '\0' && m_szLine[0] != '#') return m_szLine;
     }
