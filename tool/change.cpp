@@ -120,7 +120,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
     return failure ? ReportReadFailure(run, failure) : 0;
 }
 
-Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
+Outcome Lock(Run& run, SettingsLock& lock, WaitBudget& budget) {
     switch (lock.Acquire(run.rcPath, budget)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(run.rcPath);
@@ -134,6 +134,11 @@ Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
     case SettingsLock::Result::kUnlocked:
         break;
     }
+    return 0;
+}
+
+Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget) {
+    if (const Outcome locked = Lock(run, lock, budget); locked != 0) return locked;
     const Failure failure = LoadRcFd(lock.Fd().Get(), &run.Info(), run.cmd.bReport ? &run.stored : nullptr);
     return failure ? ReportReadFailure(run, failure) : 0;
 }
@@ -142,8 +147,12 @@ Outcome Save(Run& run, const SettingsLock& lock) {
     const Failure failure = SaveRcFile(run.rcPath.c_str(), &run.Info(), &lock.Snapshot());
     if (!failure) return 0;
     if (failure.step == Step::kReplaced) return std::nullopt;
+    return ReportSaveFailure(run, failure, lock.Snapshot().status);
+}
+
+int ReportSaveFailure(const Run& run, const Failure& failure, const struct stat& old) {
     const int nCode = Report(failure, run.rcPath.c_str());
-    HintSaveFailed(failure, run.rcPath, lock.Snapshot().status);
+    HintSaveFailed(failure, run.rcPath, old);
     return nCode;
 }
 

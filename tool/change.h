@@ -8,10 +8,13 @@
 #ifndef OVPRINTCONF_TOOL_CHANGE_H
 #define OVPRINTCONF_TOOL_CHANGE_H
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "src_header/failure.h"
 #include "tool/run.h"
 #include "tool/settings_lock.h"
 
@@ -41,6 +44,11 @@ int ReportFileError(const std::string& path, int nErrno);
 // descriptor, the record and, with bNoteStored, the stored text.
 int ReadUnlocked(Run& run, bool bNoteStored);
 
+// Locks the file: 0 once the lock of the file the path names is held (or
+// the file system has none), none when the path names another file by the
+// time the lock is held.
+Outcome Lock(Run& run, SettingsLock& lock, WaitBudget& budget);
+
 // Locks the file, then reads the settings from the very file that was
 // locked (with --report, its stored text too); none when the path names
 // another file by the time the lock is held.
@@ -49,6 +57,10 @@ Outcome ReadLocked(Run& run, SettingsLock& lock, WaitBudget& budget);
 // Saves the record over the file lock holds; none when another program
 // replaced or changed that file meanwhile.
 Outcome Save(Run& run, const SettingsLock& lock);
+
+// The message and hint of a save that failed (not at Step::kReplaced) of
+// the file whose status was old: ERR_OPEN_FILE.
+int ReportSaveFailure(const Run& run, const Failure& failure, const struct stat& old);
 
 // Locks and reads the file, lets change change the record and saves it;
 // with --report, tells what it changed as JSON, decided under the lock from
