@@ -462,7 +462,9 @@ TEST_P(EditIntrusion, NeverReachesWhatIsSaved) {
         if (::lstat((f.tmp / name).c_str(), &st) == 0 && st.st_uid == ::geteuid()) runners.push_back(name);
     }
     EXPECT_EQ(runners, bMoved ? std::vector<std::string>{"moved"} : std::vector<std::string>{});
-    if (bMoved) EXPECT_EQ(ovtest::ListDir(f.tmp / "moved"), std::vector<std::string>{});
+    if (bMoved) {
+        EXPECT_EQ(ovtest::ListDir(f.tmp / "moved"), std::vector<std::string>{});
+    }
     // The next ordinary run changes the file as ever.
     EXPECT_EQ(f.model.Run({"-md", "Glossy"}).status, 0);
 }
@@ -595,7 +597,9 @@ TEST_P(EditUnsavable, IsRefusedBeforeTheEditorOpens) {
     const ino_t inode = ovtest::InodeOf(rc);
     const std::function<void()> become = u.bNobody ? std::function<void()>(ovtest::BecomeNobody) : nullptr;
     const ov::UniqueFd lock(u.bLocked ? ::open(rc.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-    if (u.bLocked) ASSERT_EQ(::flock(lock.Get(), LOCK_EX), 0);
+    if (u.bLocked) {
+        ASSERT_EQ(::flock(lock.Get(), LOCK_EX), 0);
+    }
     // What the update says, hints and all.
     const ovtest::RunResult update = f.model.Run({"--hints", "-md", "Glossy", "-rcfile", rc}, {.inChild = become});
     ASSERT_NE(update.status, 0);
