@@ -19,7 +19,7 @@
 #include "src_header/ovfiletool.h"
 #include "src_header/rcfile.h"
 #include "src_header/report.h"
-#include "tool/hints.h"
+#include "tool/diagnosis.h"
 #include "tool/modes.h"
 #include "tool/run.h"
 #include "tool/settings_lock.h"

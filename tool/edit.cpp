@@ -30,6 +30,7 @@
 #include "src_header/report.h"
 #include "tool/apply.h"
 #include "tool/change.h"
+#include "tool/diagnosis.h"
 #include "tool/escape.h"
 #include "tool/hints.h"
 #include "tool/model_lists.h"
@@ -676,10 +677,9 @@ private:
     int ReportDirectoryMoved() {
         const int nCode = Report(ERR_OPEN_FILE, Safe(m_dir.CopyPath()).c_str());
         if (HintsWanted()) {
-            const std::string hint =
-                "hint: the copy's directory was moved away while the editor ran and another put in "
-                "its place: nothing was saved; give TMPDIR a directory only you may write\n";
-            (void)std::fwrite(hint.data(), 1, hint.size(), stderr);
+            SayHint(
+                "the copy's directory was moved away while the editor ran and another put in its place: nothing "
+                "was saved; give TMPDIR a directory only you may write");
         }
         return nCode;
     }

@@ -21,10 +21,11 @@
 #include "tool/change.h"
 #include "tool/cmdline.h"
 #include "tool/config.h"
-#include "tool/hints.h"
+#include "tool/diagnosis.h"
 #include "tool/mode_table.h"
 #include "tool/modes.h"
 #include "tool/paths.h"
+#include "tool/suggestions.h"
 
 namespace ov {
 namespace {
