@@ -605,6 +605,12 @@ TEST_P(EditUnsavable, IsRefusedBeforeTheEditorOpens) {
     ASSERT_NE(update.status, 0);
     TerminalRun run(f, {"--edit", "-rcfile", rc}, {}, become);
     ASSERT_TRUE(run.Started());
+    // Refused, the run ends without a question; one asked after an edit
+    // (as the save is refused) is answered, so that the run ends.
+    if (run.WaitFor("What now?")) {
+        ADD_FAILURE() << "asked after the edit: " << run.Output();
+        run.Type("x\n");
+    }
     EXPECT_EQ(run.Finish(), update.status) << run.Output();
     EXPECT_NE(run.Output().find(update.err), std::string::npos) << run.Output() << "\nthe update:\n" << update.err;
     EXPECT_EQ(f.Turns(), 0);
