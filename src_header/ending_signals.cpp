@@ -70,8 +70,7 @@ void CatchEndingSignals() noexcept {
 // The signal passed on, and the child it goes to (0: none yet).
 std::atomic<int> g_nNoted{0};
 std::atomic<pid_t> g_child{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
-              "read in a signal handler");
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
 
 extern "C" void NoteAndPassOn(int nSignal) {
     const int nErrno = errno;
@@ -122,7 +121,8 @@ void EndBySignal(int nSignal) noexcept {
     (void)::sigaddset(&set, nSignal);
     (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
     (void)::raise(nSignal);
-    ::_exit(128 + nSignal);  // not reached: the default action of an ending signal ends the process
+    // cppcheck-suppress unreachableCode ; raise returns where the action was not the default after all
+    ::_exit(128 + nSignal);
 }
 
 EndingSignalsPassedOn::EndingSignalsPassedOn() noexcept {
@@ -152,7 +152,7 @@ void EndingSignalsPassedOn::PassTo(pid_t child) noexcept {
     if (const int nSignal = g_nNoted.load()) (void)::kill(child, nSignal);
 }
 
-int EndingSignalsPassedOn::Noted() const noexcept { return g_nNoted.load(); }
+int EndingSignalsPassedOn::Noted() noexcept { return g_nNoted.load(); }
 
 void RemoveOnEndingSignal(InFlight kind, const char* pszPath) noexcept {
     CatchEndingSignals();

@@ -55,9 +55,9 @@ public:
     EndingSignalsPassedOn& operator=(const EndingSignalsPassedOn&) = delete;
 
     // From now on each signal goes to child, a noted one at once.
-    void PassTo(pid_t child) noexcept;
+    static void PassTo(pid_t child) noexcept;
     // The first ending signal that came, 0 for none.
-    int Noted() const noexcept;
+    static int Noted() noexcept;
 
 private:
     std::array<struct sigaction, NSIG> m_old{};

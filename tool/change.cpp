@@ -120,7 +120,7 @@ int ReadUnlocked(Run& run, bool bNoteStored) {
     return failure ? ReportReadFailure(run, failure) : 0;
 }
 
-Outcome Lock(Run& run, SettingsLock& lock, WaitBudget& budget) {
+Outcome Lock(const Run& run, SettingsLock& lock, WaitBudget& budget) {
     switch (lock.Acquire(run.rcPath, budget)) {
     case SettingsLock::Result::kBusy:
         return ReportBusy(run.rcPath);

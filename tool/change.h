@@ -47,7 +47,7 @@ int ReadUnlocked(Run& run, bool bNoteStored);
 // Locks the file: 0 once the lock of the file the path names is held (or
 // the file system has none), none when the path names another file by the
 // time the lock is held.
-Outcome Lock(Run& run, SettingsLock& lock, WaitBudget& budget);
+Outcome Lock(const Run& run, SettingsLock& lock, WaitBudget& budget);
 
 // Locks the file, then reads the settings from the very file that was
 // locked (with --report, its stored text too); none when the path names

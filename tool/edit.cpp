@@ -102,10 +102,10 @@ public:
     UniqueFd OpenCopy() const {
         UniqueFd fd(::openat(m_fd.Get(), m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
-        if (!fd || ::fstat(fd.Get(), &st) != 0) return UniqueFd();
+        if (!fd || ::fstat(fd.Get(), &st) != 0) return {};
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return UniqueFd();
+            return {};
         }
         return fd;
     }
@@ -216,7 +216,7 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
     (void)::sigaction(SIGQUIT, &ignore, &quitBefore);
     (void)std::fflush(nullptr);
     {
-        EndingSignalsPassedOn passedOn;  // SIGINT and SIGQUIT, ignored now, are the editor's own
+        const EndingSignalsPassedOn passedOn;  // SIGINT and SIGQUIT, ignored now, are the editor's own
         const pid_t pid = ::fork();
         if (pid == 0) {
             // The editor's own signals: the handlers go at exec; the two
@@ -233,7 +233,7 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
         if (pid < 0) {
             end.nErrno = errno;
         } else {
-            passedOn.PassTo(pid);
+            EndingSignalsPassedOn::PassTo(pid);
             writeEnd = UniqueFd();
             int nErrno = 0;
             ssize_t n = 0;
@@ -243,7 +243,7 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
             while (::waitpid(pid, &end.nStatus, 0) < 0 && errno == EINTR) {
             }
         }
-        end.nSignal = passedOn.Noted();
+        end.nSignal = EndingSignalsPassedOn::Noted();
     }
     (void)::sigaction(SIGINT, &intBefore, nullptr);
     (void)::sigaction(SIGQUIT, &quitBefore, nullptr);
@@ -510,15 +510,17 @@ std::string EditedText(const RcInfo& edited, const Entries& file, const StoredTe
 
 enum class Next { kEditAgain, kFreshCopy, kEnd };
 
+std::string TemporaryDirectory() {
+    const std::string_view dir = Environment("TMPDIR");
+    return dir.empty() ? "/tmp" : std::string(dir);
+}
+
 // One edit, from the first copy to the end: each turn makes a copy of the
 // settings file as it stands, where the save it leads to could be had,
 // lets the user edit it, checks it and saves it, or edits it again.
 class Session {
 public:
-    explicit Session(Run& run) : m_run(run), m_start(EntriesOf(run.Info())) {
-        m_parent = Environment("TMPDIR");
-        if (m_parent.empty()) m_parent = "/tmp";
-    }
+    explicit Session(Run& run) : m_run(run), m_start(EntriesOf(run.Info())), m_parent(TemporaryDirectory()) {}
 
     int Edit() {
         for (;;) {
