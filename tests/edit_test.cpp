@@ -570,6 +570,9 @@ const Unsavable kUnsavable[] = {
     // nobody's file of group lp: nobody's save would give lp's reading to
     // nobody's own group.
     {"AccessRuleRefuses", 0777, 0640, 65534, 7, true, false},
+    // Root's file in a sticky directory: only root and the directory's
+    // owner may replace it.
+    {"StickyDirectory", 01777, 0666, 0, 0, true, false},
     {"LockHeld", 0755, 0666, 0, 0, false, true},
 };
 

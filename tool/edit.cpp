@@ -577,9 +577,9 @@ private:
 
     // What the save needs, checked before the editor opens, so that nobody
     // types an edit the save then refuses: the file's lock can be had, its
-    // directory takes the save's new file, and the save's access rule lets
-    // this user save it. Refused as the update refuses, with its status and
-    // hint; kStartOver when the file changed since it was read.
+    // directory takes the save's new file, and the save's rule (the
+    // directory, a sticky bit, everyone's access) lets this user save it. Refused as the update refuses, with its
+    // status and hint; kStartOver when the file changed since it was read.
     int CheckSave(WaitBudget& budget) {
         SettingsLock lock;
         const Outcome locked = Lock(m_run, lock, budget);
@@ -590,13 +590,19 @@ private:
         if (FileReplacement probe(m_run.rcPath); !probe.Create()) {
             return ReportSaveFailure(m_run, FileFailure(Step::kScratch), m_base.status);
         }
-        switch (SaveAccessRefusal(m_run.rcPath.c_str(), m_base.status)) {
-        case AccessRefusal::kWidens:
+        // Then the rule the save follows, for this user: the step the save
+        // would stop at, with its reason.
+        switch (SaveAccessRefusal(m_run.rcPath.c_str(), m_base.status).reason) {
+        case SaveRefusal::Reason::kNone:
+            return 0;
+        case SaveRefusal::Reason::kReadOnly:
+            return ReportSaveFailure(m_run, FileFailure(Step::kScratch, EROFS), m_base.status);
+        case SaveRefusal::Reason::kDirectory:
+            return ReportSaveFailure(m_run, FileFailure(Step::kScratch, EACCES), m_base.status);
+        case SaveRefusal::Reason::kSticky:
+            return ReportSaveFailure(m_run, FileFailure(Step::kRename, EPERM), m_base.status);
+        case SaveRefusal::Reason::kAccess:
             return ReportSaveFailure(m_run, FileFailure(Step::kAccess, EPERM), m_base.status);
-        case AccessRefusal::kTakesFromOwner:
-            return ReportSaveFailure(m_run, FileFailure(Step::kOwnerAccess, EPERM), m_base.status);
-        case AccessRefusal::kNone:
-            break;
         }
         return 0;
     }
