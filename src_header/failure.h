@@ -32,19 +32,20 @@ enum class Step : unsigned char {
     kAccess,   // the owner and group the new file could have would change someone's access
     kRename,   // the look before the rename, or the rename itself
     // Of the tool.
-    kProgramName,   // argument 0 names no model, or too long a one
-    kMisuse,        // a command line of the wrong shape
-    kPair,          // an update's pair refused
-    kName,          // a mode's name that is no option or key, or one the model hides
-    kBusy,          // the settings file held by another run for the whole wait
-    kOutput,        // standard output could not take what the run wrote
-    kReportLost,    // saved, but --report's output lost
-    kNoMemory,      // memory ran out
-    kEditTerminal,  // --edit without a terminal
-    kEditorStart,   // the editor could not be started
-    kEditorEnd,     // the editor ended otherwise than with status 0
-    kEditChanged,   // the file changed while it was edited
-    kAnswered,      // --edit showed the failure and the user chose to end there: nothing more to say
+    kProgramName,    // argument 0 names no model, or too long a one
+    kMisuse,         // a command line of the wrong shape
+    kPair,           // an update's pair refused
+    kName,           // a mode's name that is no option or key, or one the model hides
+    kBusy,           // the settings file held by another run for the whole wait
+    kOutput,         // standard output could not take what the run wrote
+    kReportLost,     // saved, but --report's output lost
+    kNoMemory,       // memory ran out
+    kEditTerminal,   // --edit without a terminal
+    kEditorStart,    // the editor could not be started
+    kEditorEnd,      // the editor ended otherwise than with status 0
+    kEditChanged,    // the file changed while it was edited
+    kEditSignalled,  // the tool was sent a signal that ends it while the editor ran
+    kTold,           // --edit told the user of the failure as it happened: nothing more to say
 };
 
 // Which file a step on a file was at.

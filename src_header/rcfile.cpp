@@ -32,26 +32,29 @@ Failure HeaderFailure() { return Failed(ERR_PRINTER_NAME, Step::kHeader).Of(File
 
 }  // namespace
 
-// Only empty lines and comments may come before the header, "[printer]":
-// its name runs up to the first "]" or the end of the line. Then each line
-// "key=value" sets its entry; unknown keys, lines without "=" and values
-// that name no choice are passed over, and the entry keeps what it had.
+std::string_view HeaderName(const char* pszLine) noexcept {
+    if (!IsHeaderLine(pszLine)) return {};
+    const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
+    return name.size() < RC_NAME_SIZE ? name : std::string_view();
+}
+
+// The header first (see HeaderName). Then each line "key=value" sets its
+// entry; unknown keys, lines without "=" and values that name no choice are
+// passed over, and the entry keeps what it had.
 Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bHeaderRead = false;
     while (char* pszLine = reader.Next()) {
         if (!bHeaderRead) {
-            const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
-            if (pszLine[0] != '[' || name.empty() || name.size() >= RC_NAME_SIZE) {
-                return HeaderFailure();
-            }
+            const std::string_view name = HeaderName(pszLine);
+            if (name.empty()) return HeaderFailure();
             name.copy(pRcInfo->szPrinter, name.size());
             pRcInfo->szPrinter[name.size()] = '\0';
             bHeaderRead = true;
             continue;
         }
-        if (pszLine[0] == '[') return HeaderFailure();  // a second header
+        if (IsHeaderLine(pszLine)) return HeaderFailure();
         char* pszEqual = std::strchr(pszLine, '=');
         if (pszEqual == nullptr) continue;
         *pszEqual = '\0';

@@ -13,6 +13,8 @@ namespace {
 // right after it. A status's rows for single steps come before its row for
 // every step.
 constexpr StatusMessage kMessages[] = {
+    // No status: the run ends by the signal, once this is said.
+    {0, Step::kEditSignalled, " :the run was ended by signal %s !!\n", nullptr},
     {1, Step::kProgramName, nullptr, "No printer!\n", true},
     {1, Step::kNone, " :cannot open file !!\n", "Error: cannot open file !!\n"},
     {2, Step::kEditTerminal, " :needs a terminal on standard input and output !!\n", nullptr},
@@ -82,7 +84,7 @@ std::span<const StatusMessage> StatusMessages() { return kMessages; }
 std::span<const StatusMeaning> StatusMeanings() { return kMeanings; }
 
 const StatusMessage* FindStatusMessage(int nStatus, Step step) noexcept {
-    if (step == Step::kAnswered) return nullptr;  // the user was told, and answered
+    if (step == Step::kTold) return nullptr;  // the user was told, and answered
     const auto* pRow = std::find_if(std::begin(kMessages), std::end(kMessages), [&](const StatusMessage& row) {
         return row.nStatus == nStatus && (row.step == step || row.step == Step::kNone);
     });

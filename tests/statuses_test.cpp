@@ -82,7 +82,9 @@ TEST(Statuses, TheManPageNamesEveryStatusWithEveryMessageOfIt) {
     for (const auto& [nStatus, meaning] : TableMeanings()) tabled.insert(nStatus);
     EXPECT_EQ(documented, tabled);
     for (const ov::StatusMessage& message : ov::StatusMessages()) {
-        if (!entries.contains(message.nStatus)) continue;  // a code of the driver's other programs
+        // A code of the driver's other programs, or a notice said before the
+        // run ends by a signal (no status).
+        if (message.nStatus == 0 || !entries.contains(message.nStatus)) continue;
         const std::string& entry = entries.at(message.nStatus);
         SCOPED_TRACE(entry);
         // The fixed words of the message, each part around the detail.
@@ -130,7 +132,9 @@ TEST(Statuses, EachMessageIsWrittenAsItsRowSays) {
         {ov::Failed(15, ov::Step::kEditorStart).About("vi"), "Error: vi :cannot start the editor !!\n"},
         {ov::Failed(15, ov::Step::kEditorEnd).About("vi").With("status 3"),
          "Error: vi :the editor ended with status 3; nothing was saved !!\n"},
-        {ov::Failed(13, ov::Step::kAnswered), ""},
+        {ov::Failed(13, ov::Step::kTold), ""},
+        {ov::Failed(0, ov::Step::kEditSignalled).About("/x/rc").With("15 while you edited; nothing was saved"),
+         "Error: /x/rc :the run was ended by signal 15 while you edited; nothing was saved !!\n"},
         {ov::Failed(16, ov::Step::kNone), ""},
         {ov::Failure(), ""},
     };

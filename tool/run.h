@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 
 #include "src_header/failure.h"
@@ -36,6 +35,7 @@ public:
     StoredText stored;          // the stored text of every key (a dry run, --show, --get, --json)
     struct stat readStatus {};  // the settings file's status as a change read it, for a failed save's hint
     Refusal refusal;            // the pair an update refused, for its hint
+    int nLockTimeoutMs = ToolConfig{}.nLockTimeoutMs;  // how long a change waits for the lock
 
 private:
     RcInfo& m_info;  // the settings record the run reads and, in a change, changes
@@ -50,21 +50,6 @@ int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
 // none, which says nothing). For --edit, which tells the user of a failure
 // and goes on, as well as for the end of a run.
 int ReportFailure(const Failure& failure, const Run& run);
-
-// The steps of a change, for --edit (tool/edit.h), which holds no lock
-// while the editor runs and so takes them one at a time.
-// Reads the settings file into the run without a lock: its descriptor,
-// the record and the stored text.
-Failure ReadSettingsUnlocked(Run& run);
-// Locks the file, reads it, lets change change the record and saves it
-// (with --report, tells what changed), once; the lock is gone on return.
-// Starts over when change (by returning it) or the save finds the file not
-// the one the change was made for.
-using RecordChange = std::function<Attempt(Run&)>;
-Attempt ChangeLockedOnce(Run& run, const RecordChange& change);
-// What a dry run of the change made to the record shows.
-Failure ReportChangeUnwritten(const Run& run);
-
 }  // namespace ov
 
 #endif  // OVPRINTCONF_TOOL_RUN_H
