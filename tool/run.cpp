@@ -63,6 +63,7 @@ void HintFor(const Failure& failure, const Run& run) {
     case Step::kNoMemory:
     case Step::kEditorEnd:
     case Step::kEditChanged:
+    case Step::kEditSignalled:
     case Step::kTold:
     case Step::kNone:
         return;
