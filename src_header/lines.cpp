@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "src_header/ovassert.h"
 #include "src_header/ovfiletool.h"
@@ -44,20 +43,17 @@ std::size_t PieceText(const char* pPiece, std::size_t nSize) noexcept {
     return nSize;
 }
 
-// Without memory for the block the walk fails: an empty file would drop
-// the settings.
-LineWalk::LineWalk(int fd) noexcept : m_fd(fd), m_buffer(new (std::nothrow) char[kMostPiece]) {
-    if (!m_buffer) m_nErrno = ENOMEM;
-}
+// The block is filled before it is read: no need to clear it.
+LineWalk::LineWalk(int fd) noexcept : m_fd(fd) {}
 
 bool LineWalk::Fill() noexcept {
     if (m_bEnd || Failed()) return false;
     // What is left moves to the front, so that a whole piece fits after it.
-    std::memmove(m_buffer.get(), m_buffer.get() + m_nAt, m_nEnd - m_nAt);
+    std::memmove(m_buffer, m_buffer + m_nAt, m_nEnd - m_nAt);
     m_nEnd -= m_nAt;
     m_nAt = 0;
     for (;;) {
-        const ssize_t n = ::read(m_fd, m_buffer.get() + m_nEnd, kMostPiece - m_nEnd);
+        const ssize_t n = ::read(m_fd, m_buffer + m_nEnd, kMostPiece - m_nEnd);
         if (n < 0 && errno == EINTR) continue;
         // A read error must not pass for the end of the file.
         if (n < 0) m_nErrno = errno != 0 ? errno : EIO;
@@ -74,7 +70,7 @@ bool LineWalk::Next(std::size_t nMost, std::string_view* pPiece, bool* pbEndsLin
     OV_ASSERT(nMost > 0 && nMost <= kMostPiece);
     for (;;) {
         const std::size_t nAvailable = m_nEnd - m_nAt;
-        const char* pAt = m_buffer ? m_buffer.get() + m_nAt : nullptr;
+        const char* pAt = m_buffer + m_nAt;
         const std::size_t nLook = nAvailable < nMost ? nAvailable : nMost;
         if (const void* pNewline = nLook > 0 ? std::memchr(pAt, '\n', nLook) : nullptr) {
             const auto nPiece = static_cast<std::size_t>(static_cast<const char*>(pNewline) - pAt);
@@ -93,7 +89,7 @@ bool LineWalk::Next(std::size_t nMost, std::string_view* pPiece, bool* pbEndsLin
         if (Failed() || nAvailable == 0) return false;
         // The last line of a file without a final newline (Fill moved it
         // to the front).
-        *pPiece = {m_buffer.get() + m_nAt, nAvailable};
+        *pPiece = {m_buffer + m_nAt, nAvailable};
         *pbEndsLine = true;
         m_nAt = m_nEnd;
         return true;

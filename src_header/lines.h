@@ -5,7 +5,6 @@
 #define OVPRINTCONF_LINES_H
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "src_header/ovfiletool.h"
@@ -23,8 +22,9 @@ std::size_t PieceText(const char* pPiece, std::size_t nSize) noexcept;
 // The descriptor stays open; its offset moves.
 class LineWalk {
 public:
-    // The largest piece Next gives.
-    static constexpr std::size_t kMostPiece = std::size_t{64} << 10;
+    // The largest piece Next gives: the block it reads. It lives in the
+    // walk, not on the heap: a read needs no allocation that could fail.
+    static constexpr std::size_t kMostPiece = std::size_t{16} << 10;
 
     explicit LineWalk(int fd) noexcept;
     // The next piece of at most nMost bytes (1 to kMostPiece), valid until
@@ -41,11 +41,11 @@ private:
     bool Fill() noexcept;
 
     int m_fd;
-    std::unique_ptr<char[]> m_buffer;
     std::size_t m_nAt = 0;
     std::size_t m_nEnd = 0;
     bool m_bEnd = false;
     int m_nErrno = 0;
+    char m_buffer[kMostPiece];
 };
 
 // The lines of a descriptor as the settings and capability files count
