@@ -391,12 +391,12 @@ def completion_times(args, env):
     words = [name, "-md", ""]
     bash_tab = (f"source {BASH_COMPLETION}; source {src}/ovprintconf.bash; "
                 f"COMP_WORDS=({name} -md ''); COMP_CWORD=2; COMP_LINE='{name} -md '; COMP_POINT=${{#COMP_LINE}}; "
-                "for ((i = 0; i < $1; ++i)); do _ovprintconf; done; ((${#COMPREPLY[@]})) || exit 3")
+                "for ((i = 0; i < $1; ++i)); do _ovprintconf; done; (($1 == 0 || ${#COMPREPLY[@]})) || exit 3")
     bash_tool = (f"source {BASH_COMPLETION}; source {src}/ovprintconf.bash; "
                  f"for ((i = 0; i < $1; ++i)); do mapfile -t a < <({name} --complete -md '' 2>/dev/null); done; "
-                 "((${#a[@]})) || exit 3")
+                 "(($1 == 0 || ${#a[@]})) || exit 3")
     zsh_tab = (f"words=({name} -md ''); CURRENT=3; offered=0; compadd() {{ offered=$#; }}; _files() {{ :; }}; "
-               f"repeat $1 {{ source {src}/_ovprintconf }}; ((offered)) || exit 3")
+               f"repeat $1 {{ source {src}/_ovprintconf }}; (($1 == 0 || offered)) || exit 3")
     fish_tab = (f"source {src}/ovprintconf.fish; for i in (seq 1 $argv[1]); "
                 f"complete -C '{name} -md ' >/dev/null; end")
     shells = [("tool's own --complete run, from bash", ["bash", "-c", bash_tool, "bash"]),
