@@ -43,10 +43,10 @@ _ovprintconf_in_path()
 
 _ovprintconf()
 {
-    # _init_completion sets all four; prev is not needed here.
-    # shellcheck disable=SC2034
-    local cur prev words cword
-    _init_completion -n = || return
+    # The words so far, "=" kept inside a word; nothing else of what
+    # _init_completion does is needed, and it would double a Tab's cost.
+    local cur words cword
+    _get_comp_words_by_ref -n = cur words cword || return
 
     local cmd=${words[0]}
     [[ ${cmd##*/} == *ovprintconf_* ]] || return
@@ -58,13 +58,14 @@ _ovprintconf()
     # Only lines that look like the tool's own names (printable ASCII, as
     # its table has them) are offered: whatever else the program prints,
     # escape sequences included, never reaches the terminal.
-    local LC_ALL=C line printable='^[-A-Za-z0-9][ -~]*$'
+    local LC_ALL=C line
     for line in "${answer[@]}"; do
         if [[ $line == '<PATH>' ]]; then
             _filedir
             return 0
         fi
-        ((${#line} <= 64)) && [[ $line =~ $printable && $line == "$cur"* ]] && COMPREPLY+=("$line")
+        ((${#line} <= 64)) && [[ $line == [-A-Za-z0-9]* && $line != *[!\ -~]* && $line == "$cur"* ]] &&
+            COMPREPLY+=("$line")
     done
     return 0
 } &&
