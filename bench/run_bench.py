@@ -5,15 +5,20 @@ End to end: user-space instructions (callgrind), wall time (hyperfine, or a
 spawn loop when it is missing) and peak resident memory of every mode, of the
 make install build and of the binary the package ships, against /bin/true
 and `git config --file` reading and setting a key of a file of the same
-size. Micro: the readers and the command-line walk (Google Benchmark).
-Scale: the readers on 1 KB to 100 MB. One change to a 100 MB file against
-sed -i and git config --replace-all.
+size, and beside the update's floor: a C program making its system calls.
+Micro: the readers and the command-line walk (Google Benchmark). Scale: the
+readers on 1 KB to 100 MB. One change to a 100 MB file of three shapes
+against sed -i and git config --replace-all. A Tab of each shell's
+completion against the tool's own --complete run. Each measurement is said
+on standard error as it finishes, and a word at least every 20 s.
 
 Gates only what a user feels, and exits 1 when one does not hold: every mode
 of the make install build costs fewer instructions than git config (reading
-a key for the reading modes, setting one for the changing modes), the 100 MB
-change fewer than sed -i and git config --replace-all, and the readers'
-memory stays flat from 1 KB to 100 MB. Everything else is reported.
+a key for the reading modes, setting one for the changing modes), a full
+update no more than /bin/true, the 100 MB change no more than sed -i in
+each shape (and than git config --replace-all in the old one), bash
+completion at most 1.6 x the tool's own run a Tab, and the readers' memory
+flat from 1 KB to 100 MB. Everything else is reported.
 """
 import argparse
 import datetime
@@ -21,6 +26,7 @@ import json
 import os
 import platform
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -379,7 +385,7 @@ def leftover_saves(args, env, runs=60):
 
 # A Tab at "ovprintconf_tk201 -md ", in each shell, against the tool's own
 # --complete run started from bash: TABS of them in one shell, less the
-# shell's start, per Tab.
+# shell's start, per Tab, in processor time.
 TABS = 200
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
@@ -393,8 +399,7 @@ def completion_times(args, env):
                 f"COMP_WORDS=({name} -md ''); COMP_CWORD=2; COMP_LINE='{name} -md '; COMP_POINT=${{#COMP_LINE}}; "
                 "for ((i = 0; i < $1; ++i)); do _ovprintconf; done; (($1 == 0 || ${#COMPREPLY[@]})) || exit 3")
     bash_tool = (f"source {BASH_COMPLETION}; source {src}/ovprintconf.bash; "
-                 f"for ((i = 0; i < $1; ++i)); do mapfile -t a < <({name} --complete -md '' 2>/dev/null); done; "
-                 "(($1 == 0 || ${#a[@]})) || exit 3")
+                 f"for ((i = 0; i < $1; ++i)); do {name} --complete -md '' >/dev/null 2>&1; done")
     zsh_tab = (f"words=({name} -md ''); CURRENT=3; offered=0; compadd() {{ offered=$#; }}; _files() {{ :; }}; "
                f"repeat $1 {{ source {src}/_ovprintconf }}; (($1 == 0 || offered)) || exit 3")
     fish_tab = (f"source {src}/ovprintconf.fish; for i in (seq 1 $argv[1]); "
@@ -408,11 +413,14 @@ def completion_times(args, env):
     shell_env = dict(env, PATH=os.path.join(args.work, "bin") + ":" + env["PATH"], TERM="dumb")
 
     def timed(cmd, count):
-        start = time.perf_counter()
+        # Processor time (user and system) of the shell and every process
+        # it started: what a Tab costs, whatever else the machine runs.
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         r = subprocess.run(cmd + [str(count)], env=shell_env, cwd=args.work, capture_output=True, text=True, check=False)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if r.returncode != 0:
             sys.exit(f"completion in {cmd[0]} failed: {r.stderr[-300:]}")
-        return time.perf_counter() - start
+        return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
     per_tab = {}
     for label, cmd in shells:
@@ -421,7 +429,7 @@ def completion_times(args, env):
             empty = min(timed(cmd, 0) for _ in range(3))
             full = min(timed(cmd, TABS) for _ in range(3))
         per_tab[label] = (full - empty) / TABS * 1e3
-        say(f"completion, {label}: {TABS} Tabs, fastest of 3, {per_tab[label]:.2f} ms a Tab")
+        say(f"completion, {label}: {TABS} Tabs, fastest of 3, {per_tab[label]:.2f} ms of processor time a Tab")
     return per_tab
 
 
@@ -529,6 +537,13 @@ def main():
     lines += ["", "The update reads every byte and checks each line; it reads the file twice more than sed -i",
               "does: once for the digest of the bytes it read, and once just before its rename to see that",
               "they are still those bytes. Where a peer is cheaper, the last column names it.", ""]
+    own = tabs["tool's own --complete run, from bash"]
+    lines += ["## Completion, one Tab at \"ovprintconf_tk201 -md \"", "",
+              "| shell | ms a Tab | × the tool's own run |", "|---|---:|---:|"]
+    lines += ["| %s | %.2f | %.2f |" % (label, ms, ms / own) for label, ms in tabs.items()]
+    lines += ["", f"Processor time (user and system) of the shell and the processes it starts, {TABS} Tabs in one",
+              "shell less the shell's start alone, fastest of 3. The tool's own run: it started from bash, its",
+              "answer thrown away.", ""]
     lines += ["## --report's peak memory", "", "| settings file | 1 KB (KiB) | 100 MB (KiB) |", "|---|---:|---:|"]
     for kind in ("plain lines", "\\x01 bytes"):
         lines.append("| %s | %d | %d |" % (kind, report_rss[(kind, "1 KB")], report_rss[(kind, "100 MB")]))
@@ -553,7 +568,6 @@ def main():
                    f"({instr['full update run'] / instr[t]:.2f} ×)", instr["full update run"] <= instr[t]))
     # Bash completion costs at most 1.6 × the tool's own --complete run: one
     # run of the tool a Tab and no subshell.
-    own = tabs["tool's own --complete run, from bash"]
     checks.append((f"bash completion: {tabs['bash']:.2f} ms a Tab, the tool's own --complete run {own:.2f} ms "
                    f"({tabs['bash'] / own:.2f} ×, at most {TAB_RATIO})", tabs["bash"] <= TAB_RATIO * own))
     # What a user feels: each mode of the make install build beside git
