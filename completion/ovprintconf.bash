@@ -43,10 +43,17 @@ _ovprintconf_in_path()
 
 _ovprintconf()
 {
-    # The words so far, "=" kept inside a word; nothing else of what
-    # _init_completion does is needed, and it would double a Tab's cost.
+    # The words so far, "=" kept inside a word. bash-completion's helper
+    # that only joins the words is enough where it has one: the whole of
+    # _get_comp_words_by_ref (or _init_completion) makes a Tab cost half as
+    # much again as the tool's own run.
     local cur words cword
-    _get_comp_words_by_ref -n = cur words cword || return
+    if declare -F __reassemble_comp_words_by_ref >/dev/null; then
+        __reassemble_comp_words_by_ref '=' words cword
+        cur=${words[cword]}
+    else
+        _get_comp_words_by_ref -n = cur words cword || return
+    fi
 
     local cmd=${words[0]}
     [[ ${cmd##*/} == *ovprintconf_* ]] || return
