@@ -10,7 +10,7 @@ Micro: the readers and the command-line walk (Google Benchmark). Scale: the
 readers on 1 KB to 100 MB. One change to a 100 MB file of three shapes
 against sed -i and git config --replace-all. A Tab of each shell's
 completion against the tool's own --complete run. Each measurement is said
-on standard error as it finishes, and a word at least every 20 s.
+on standard error as it finishes, and a word at least every 15 s.
 
 Gates only what a user feels, and exits 1 when one does not hold: every mode
 of the make install build costs fewer instructions than git config (reading
@@ -21,6 +21,7 @@ completion at most 1.6 x the tool's own run a Tab, and the readers' memory
 flat from 1 KB to 100 MB. Everything else is reported.
 """
 import argparse
+import contextlib
 import datetime
 import json
 import os
@@ -52,7 +53,7 @@ NOBODY = 65534
 
 
 START = time.monotonic()
-HEARTBEAT_S = 20
+HEARTBEAT_S = 15
 
 
 def say(text):
@@ -143,8 +144,8 @@ def environment(work):
     return {"PATH": "/usr/bin:/bin", "HOME": work, "LC_ALL": "C", "GIT_CONFIG_NOSYSTEM": "1"}
 
 
-def instructions(cmd, env, cwd, what=None):
-    with Watched(what or " ".join(cmd[:2])):
+def instructions(cmd, env, cwd, what=None, watch=True):
+    with Watched(what or " ".join(cmd[:2])) if watch else contextlib.nullcontext():
         r = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
                            env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
     m = re.search(r"Collected : (\d+)", r.stderr)
@@ -293,13 +294,15 @@ def large_update(args, env):
              [git, "config", "--file", path, "--replace-all", "printer.media", "Inkjet"]),
         ]:
             # Once to see it succeed, then measured, each time on a fresh copy.
-            shutil.copyfile(source, path)
-            r = subprocess.run(cmd, env=env, cwd=work, capture_output=True, check=False)
-            if r.returncode != 0:
-                sys.exit(f"{name} failed on the 100 MB file ({shape}): {r.stderr.decode()[-300:]}")
-            shutil.copyfile(source, path)
-            per_byte[(shape, name)] = instructions(cmd, env, work, f"{name} on 100 MB, {shape}") / os.path.getsize(source)
-            os.unlink(path)
+            with Watched(f"{name} on 100 MB, {shape}"):
+                shutil.copyfile(source, path)
+                r = subprocess.run(cmd, env=env, cwd=work, capture_output=True, check=False)
+                if r.returncode != 0:
+                    sys.exit(f"{name} failed on the 100 MB file ({shape}): {r.stderr.decode()[-300:]}")
+                shutil.copyfile(source, path)
+                count = instructions(cmd, env, work, watch=False)
+                per_byte[(shape, name)] = count / os.path.getsize(source)
+                os.unlink(path)
             say(f"{name} on 100 MB, {shape}: 1 run, {per_byte[(shape, name)]:.2f} instructions per byte")
     return per_byte
 
@@ -384,9 +387,10 @@ def leftover_saves(args, env, runs=60):
 
 
 # A Tab at "ovprintconf_tk201 -md ", in each shell, against the tool's own
-# --complete run started from bash: TABS of them in one shell, less the
-# shell's start, per Tab, in processor time.
-TABS = 200
+# --complete run started from bash and read by it: TABS of them in one
+# shell, less the shell's start, per Tab, in processor time.
+TABS = 100
+ROUNDS = 5
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 
@@ -398,8 +402,11 @@ def completion_times(args, env):
     bash_tab = (f"source {BASH_COMPLETION}; source {src}/ovprintconf.bash; "
                 f"COMP_WORDS=({name} -md ''); COMP_CWORD=2; COMP_LINE='{name} -md '; COMP_POINT=${{#COMP_LINE}}; "
                 "for ((i = 0; i < $1; ++i)); do _ovprintconf; done; (($1 == 0 || ${#COMPREPLY[@]})) || exit 3")
+    # The tool's own run as a Tab makes it: started from bash, its answer
+    # read by bash.
     bash_tool = (f"source {BASH_COMPLETION}; source {src}/ovprintconf.bash; "
-                 f"for ((i = 0; i < $1; ++i)); do {name} --complete -md '' >/dev/null 2>&1; done")
+                 f"for ((i = 0; i < $1; ++i)); do mapfile -t a < <({name} --complete -md '' 2>/dev/null); done; "
+                 "(($1 == 0 || ${#a[@]})) || exit 3")
     zsh_tab = (f"words=({name} -md ''); CURRENT=3; offered=0; compadd() {{ offered=$#; }}; _files() {{ :; }}; "
                f"repeat $1 {{ source {src}/_ovprintconf }}; (($1 == 0 || offered)) || exit 3")
     fish_tab = (f"source {src}/ovprintconf.fish; for i in (seq 1 $argv[1]); "
@@ -422,14 +429,16 @@ def completion_times(args, env):
             sys.exit(f"completion in {cmd[0]} failed: {r.stderr[-300:]}")
         return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
-    per_tab = {}
-    for label, cmd in shells:
-        with Watched(f"completion in {label}"):
-            # The shell's start alone, then with the Tabs; fastest of three each.
-            empty = min(timed(cmd, 0) for _ in range(3))
-            full = min(timed(cmd, TABS) for _ in range(3))
-        per_tab[label] = (full - empty) / TABS * 1e3
-        say(f"completion, {label}: {TABS} Tabs, fastest of 3, {per_tab[label]:.2f} ms of processor time a Tab")
+    # The shells take turns, five rounds, so that the machine's drift
+    # touches each alike; the fastest round counts.
+    samples = {label: [] for label, _ in shells}
+    for round_ in range(ROUNDS):
+        for label, cmd in shells:
+            with Watched(f"completion in {label}"):
+                samples[label].append((timed(cmd, TABS) - timed(cmd, 0)) / TABS * 1e3)
+        say(f"completion, round {round_ + 1} of {ROUNDS}: " +
+            ", ".join(f"{label} {min(ms):.2f} ms" for label, ms in samples.items()) + " a Tab so far (fastest)")
+    per_tab = {label: min(ms) for label, ms in samples.items()}
     return per_tab
 
 
@@ -542,8 +551,8 @@ def main():
               "| shell | ms a Tab | × the tool's own run |", "|---|---:|---:|"]
     lines += ["| %s | %.2f | %.2f |" % (label, ms, ms / own) for label, ms in tabs.items()]
     lines += ["", f"Processor time (user and system) of the shell and the processes it starts, {TABS} Tabs in one",
-              "shell less the shell's start alone, fastest of 3. The tool's own run: it started from bash, its",
-              "answer thrown away.", ""]
+              f"shell less the shell's start alone, the fastest of {ROUNDS} rounds. The tool's own run: started from",
+              "bash and its answer read by bash, as a Tab does (mapfile from a process substitution).", ""]
     lines += ["## --report's peak memory", "", "| settings file | 1 KB (KiB) | 100 MB (KiB) |", "|---|---:|---:|"]
     for kind in ("plain lines", "\\x01 bytes"):
         lines.append("| %s | %d | %d |" % (kind, report_rss[(kind, "1 KB")], report_rss[(kind, "100 MB")]))
