@@ -43,7 +43,9 @@ std::size_t PieceText(const char* pPiece, std::size_t nSize) noexcept {
     return nSize;
 }
 
-// The block is filled before it is read: no need to clear it.
+// The block is filled before it is read: clearing 16 KiB for each file
+// would cost more than reading a small one.
+// cppcheck-suppress uninitMemberVar
 LineWalk::LineWalk(int fd) noexcept : m_fd(fd) {}
 
 bool LineWalk::Fill() noexcept {
