@@ -27,7 +27,6 @@
 #include "src_header/paramtable.h"
 #include "src_header/rcfile.h"
 #include "src_header/replacement.h"
-#include "src_header/report.h"
 #include "src_header/statuses.h"
 #include "tool/apply.h"
 #include "tool/change.h"
@@ -371,8 +370,11 @@ public:
                 continue;
             }
             const std::string at = line + ": ";
-            (void)std::fwrite(at.data(), 1, at.size(), stderr);
-            (void)Report(finding.nCode, finding.subject.empty() ? nullptr : finding.subject.c_str());
+            Failure failure = Failed(static_cast<int>(finding.nCode), Step::kNone);
+            if (!finding.subject.empty()) failure.subject = finding.subject;
+            // The line and its message in one write, the message from the table.
+            const std::string said = at + MessageOf(failure);
+            (void)std::fwrite(said.data(), 1, said.size(), stderr);
             if (finding.nAlsoOn != 0) {
                 const std::string also =
                     at + "the key is set on line " + std::to_string(finding.nAlsoOn) + " already\n";
