@@ -10,7 +10,8 @@ namespace ov {
 
 struct ToolConfig {
     const char* pszDriverRoot = OVPRINTCONF_DEFAULT_DRIVER_ROOT;
-    int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;  // how long an update waits for another
+    int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;   // how long an update waits for another
+    const char* pszLocaleDir = OVPRINTCONF_DEFAULT_LOCALE_DIR;  // where the catalogues of the hints lie
 };
 
 // The version the build, the package and the man page share.

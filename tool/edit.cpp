@@ -32,6 +32,7 @@
 #include "tool/modes.h"
 #include "tool/paths.h"
 #include "tool/run.h"
+#include "tool/translate.h"
 #include "tool/views.h"
 
 namespace ov {
@@ -253,21 +254,22 @@ bool SameSettings(const RcInfo& a, const Entries& b) {
 // The comment block at the top of a copy: what each key the model shows
 // takes. Comments are skipped by the settings reader.
 std::string CommentBlock(const RcInfo& info) {
-    std::string out = "# The settings of the " + Safe(info.szModel) +
-                      ", as the file holds them. Change the values after \"=\",\n"
-                      "# then save and leave the editor: they are checked before anything is\n"
-                      "# saved. Lines starting with \"#\" are not kept. What each key takes here:\n";
+    std::string out = Fill(_("# The settings of the %s, as the file holds them. Change the values after \"=\",\n"
+                             "# then save and leave the editor: they are checked before anything is\n"
+                             "# saved. Lines starting with \"#\" are not kept. What each key takes here:\n"),
+                           {Safe(info.szModel)});
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = info.pParams[i];
         if (!ShowsEntry(info, i)) continue;
         ((out += "#   ") += param.pszName) += ':';
         if (GetParamType(i, &info) == PARAM_TYPE_NUMBER) {
-            out += " a whole number from " + std::to_string(param.nMin) + " to " + std::to_string(param.nMax) + '\n';
+            out += Fill(_(" a whole number from %s to %s"), {std::to_string(param.nMin), std::to_string(param.nMax)}) +
+                   '\n';
             continue;
         }
         std::string choices = ChoicesText(info, i);
         std::replace(choices.begin(), choices.end(), '\n', ' ');
-        if (choices.empty()) choices = "(nothing permitted) ";
+        if (choices.empty()) choices = std::string(_("(nothing permitted)")) + ' ';
         (out += ' ') += choices;
         out.back() = '\n';
     }
@@ -287,7 +289,8 @@ void ShowFindings(const std::vector<Finding>& findings) {
         (void)std::fwrite(at.data(), 1, at.size(), stderr);
         (void)Report(finding.nCode, finding.subject.empty() ? nullptr : finding.subject.c_str());
         if (finding.nAlsoOn != 0) {
-            const std::string also = at + "the key is set on line " + std::to_string(finding.nAlsoOn) + " already\n";
+            const std::string also =
+                at + Fill(_("the key is set on line %s already"), {std::to_string(finding.nAlsoOn)}) + '\n';
             (void)std::fwrite(also.data(), 1, also.size(), stderr);
         }
     }
@@ -377,9 +380,10 @@ std::string EditedText(const RcInfo& edited, const Entries& file) {
         const bool bNumber = GetParamType(i, &edited) == PARAM_TYPE_NUMBER;
         if (bNumber ? param.nValue == was.nValue : param.nIndex == was.nIndex) continue;
         ValueBuffer buf{};
-        (((out += out.empty() ? "your edit set " : ", ") += param.pszName) += '=') += ValueText(edited, i, buf);
+        if (!out.empty()) out += _(", ");
+        ((out += param.pszName) += '=') += ValueText(edited, i, buf);
     }
-    return out + '\n';
+    return Fill(_("your edit set %s"), {out}) + '\n';
 }
 
 enum class Next { kEditAgain, kFreshCopy, kEnd };
@@ -443,7 +447,7 @@ private:
         }
         if (!findings.empty()) {
             ShowFindings(findings);
-            if (Ask("What now? (e)dit again, e(x)it without saving: ", "ex") == 'e') return Next::kEditAgain;
+            if (Ask(_("What now? (e)dit again, e(x)it without saving: "), "ex") == 'e') return Next::kEditAgain;
             return End(static_cast<int>(findings.front().nCode));
         }
         if (SameSettings(edited.info, m_file)) return End(NoChange());
@@ -477,13 +481,13 @@ private:
             Say(Safe(m_run.rcPath), "was changed by another program while you edited; nothing was saved", 0);
             const std::string edits = EditedText(edited, m_file);
             (void)std::fwrite(edits.data(), 1, edits.size(), stderr);
-            if (Ask("What now? (e)dit again from the file as it is now, e(x)it without saving: ", "ex") == 'e') {
+            if (Ask(_("What now? (e)dit again from the file as it is now, e(x)it without saving: "), "ex") == 'e') {
                 return Next::kFreshCopy;
             }
             return End(kExitSettingsBusy);
         }
         if (nResult == kExitSettingsBusy) {
-            if (Ask("What now? (e)dit again and save then, e(x)it without saving: ", "ex") == 'e') {
+            if (Ask(_("What now? (e)dit again and save then, e(x)it without saving: "), "ex") == 'e') {
                 return Next::kEditAgain;
             }
         }
@@ -505,8 +509,10 @@ int EditMode(Run& run) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         const int nCode = Say("--edit", "needs a terminal on standard input and output", ERR_INVALID_OPTION);
         if (HintsWanted()) {
-            (void)std::fputs("hint: a script gives the settings as OPTION VALUE pairs, or uses the collection\n",
-                             stderr);
+            const std::string hint = std::string("hint: ") +
+                                     _("a script gives the settings as OPTION VALUE pairs, or uses the collection") +
+                                     '\n';
+            (void)std::fputs(hint.c_str(), stderr);
         }
         return nCode;
     }

@@ -29,6 +29,7 @@
 #include "tool/modes.h"
 #include "tool/paths.h"
 #include "tool/settings_lock.h"
+#include "tool/translate.h"
 #include "tool/views.h"
 
 namespace ov {
@@ -289,6 +290,7 @@ int ReportChangeUnwritten(const Run& run) { return ReportUnwritten(run); }
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) try {
     g_config = config;
     SetDriverRoot(config.pszDriverRoot);
+    SetLocaleDir(config.pszLocaleDir);
     if (argc <= 0) return Report(ERR_INVALID_OPTION, nullptr);
     const CommandLine cmd = ParseCommandLine(argc, argv);
     // A program that shows the messages to a person asks for the hints.
