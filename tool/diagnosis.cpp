@@ -18,6 +18,7 @@
 #include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/paths.h"
+#include "tool/translate.h"
 
 namespace ov {
 namespace {
@@ -31,8 +32,9 @@ bool IsMountPoint(const std::string& path) {
 }
 
 std::string MountPointText(const std::string& rcPath) {
-    return Safe(rcPath) + " is a mount point (a file mounted on its own, as a container is given one): a save " +
-           "replaces the file, which a mount point cannot be; mount its directory instead";
+    return Fill(_("%s is a mount point (a file mounted on its own, as a container is given one): a save "
+                  "replaces the file, which a mount point cannot be; mount its directory instead"),
+                {Safe(rcPath)});
 }
 
 // Whether the sticky bit of dir (status dirStatus) keeps this process from
@@ -47,17 +49,26 @@ bool StickyStopsMe(const struct stat& dirStatus, const struct stat& file) {
 // is not named again as an owner.
 std::string StickyText(const std::string& rcPath, const std::string& dir, const struct stat& dirStatus,
                        const struct stat& file) {
-    std::string who;
-    if (file.st_uid != 0) who += "the owner of " + Safe(rcPath) + " (user " + Safe(UserName(file.st_uid)) + "), ";
+    std::vector<std::string> who;
+    if (file.st_uid != 0)
+        who.push_back(Fill(_("the owner of %s (user %s)"), {Safe(rcPath), Safe(UserName(file.st_uid))}));
     if (dirStatus.st_uid != 0 && dirStatus.st_uid != file.st_uid)
-        who += "the directory's owner (user " + Safe(UserName(dirStatus.st_uid)) + "), ";
-    if (!who.empty()) who.replace(who.size() - 2, 2, " or ");
-    return "the directory " + Safe(dir) + " is sticky (mode +t, as /tmp is): only " + who + "root may replace it";
+        who.push_back(Fill(_("the directory's owner (user %s)"), {Safe(UserName(dirStatus.st_uid))}));
+    switch (who.size()) {
+    case 0:
+        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only root may replace it"), {Safe(dir)});
+    case 1:
+        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only %s or root may replace it"),
+                    {Safe(dir), who[0]});
+    default:
+        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only %s, %s or root may replace it"),
+                    {Safe(dir), who[0], who[1]});
+    }
 }
 
 // The owner and group of a file, by name.
 std::string OwnersOf(const struct stat& st) {
-    return "user " + Safe(UserName(st.st_uid)) + " and group " + Safe(GroupName(st.st_gid));
+    return Fill(_("user %s and group %s"), {Safe(UserName(st.st_uid)), Safe(GroupName(st.st_gid))});
 }
 
 // The models with a capability file under root, sorted, shown safely.
@@ -79,13 +90,14 @@ std::vector<std::string> InstalledModels(const std::string& root) {
 void SayInstalledModels(const std::string& root) {
     const std::vector<std::string> installed = InstalledModels(root);
     std::string list;
-    for (const std::string& name : installed) list += " " + name;
-    SayHint(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
+    for (const std::string& name : installed) (list += list.empty() ? "" : " ") += name;
+    SayHint(installed.empty() ? Fill(_("no model is installed under %s"), {Safe(root)})
+                              : Fill(_("installed: %s"), {list}));
 }
 
 // For a model with no capability file under root.
 void SayUnknownModel(std::string_view model, const std::string& root) {
-    SayHint("no model " + Safe(model) + " is installed under " + Safe(root));
+    SayHint(Fill(_("no model %s is installed under %s"), {Safe(model), Safe(root)}));
     SayInstalledModels(root);
 }
 
@@ -93,8 +105,9 @@ void SayUnknownModel(std::string_view model, const std::string& root) {
 void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
     SayHint(std::strerror(nErrno));
     // Permission bits do not help on a read-only mount.
-    SayHint(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                            : "changing settings needs write permission on the directory " + Safe(dir));
+    SayHint(Fill(nErrno == EROFS ? _("the file system of %s is mounted read-only")
+                                 : _("changing settings needs write permission on the directory %s"),
+                 {Safe(dir)}));
 }
 
 // Who can make a change refused to this user: root, and the file's owner
@@ -102,17 +115,23 @@ void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
 // owner outside the file's group could not keep that either).
 std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
     if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
-        return "run the change as root";
-    return "run the change as user " + Safe(UserName(old.st_uid)) + " or as root";
+        return _("run the change as root");
+    return Fill(_("run the change as user %s or as root"), {Safe(UserName(old.st_uid))});
 }
 
 // A save refused because the file could not keep its owner and group
 // (old) without someone new gaining access.
 void SayWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
     const uid_t me = ::geteuid();
-    SayHint(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
-            (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
-            ", it could not keep them without letting someone read or write it who cannot now");
+    if (me == old.st_uid) {
+        SayHint(Fill(_("%s belongs to %s; saved by its owner, it could not keep them without letting someone read or "
+                       "write it who cannot now"),
+                     {Safe(rcPath), OwnersOf(old)}));
+    } else {
+        SayHint(Fill(_("%s belongs to %s; saved by user %s, it could not keep them without letting someone read or "
+                       "write it who cannot now"),
+                     {Safe(rcPath), OwnersOf(old), Safe(UserName(me))}));
+    }
     SayHint(WhoCanChange(rcPath, old));
 }
 
@@ -120,8 +139,9 @@ void SayWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
 // or writing it has: whose it is, and who can make the change.
 void SayWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
     const std::string owner = Safe(UserName(old.st_uid));
-    SayHint(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
-            ", it would become that user's, and " + owner + " could no longer read or write it as now");
+    SayHint(Fill(_("%s belongs to %s; saved by user %s, it would become that user's, and %s could no longer read or "
+                   "write it as now"),
+                 {Safe(rcPath), OwnersOf(old), Safe(UserName(::geteuid())), owner}));
     SayHint(WhoCanChange(rcPath, old));
 }
 
@@ -136,7 +156,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
     // A program name whose model is empty, "." or ".." names the driver
     // root or a directory above it, which exist; that is no model either.
     if (model.empty()) {
-        SayHint("the program name names no model: the tool is run as ovprintconf_<model>");
+        SayHint(_("the program name names no model: the tool is run as ovprintconf_<model>"));
         SayInstalledModels(root);
         return;
     }
@@ -162,7 +182,7 @@ void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& 
     std::string command = "printf '%s\\n' " + ShellQuoted("[" + std::string(info.szPrinter) + "]") + " > " +
                           ShellQuoted(rcPath) + " && " + Safe(BaseName(program)) + " --reset";
     if (cmd.rcPath) command += " -rcfile " + ShellQuoted(rcPath);
-    SayHint("to start one from the defaults: " + command);
+    SayHint(Fill(_("to start one from the defaults: %s"), {command}));
 }
 
 void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old) {
@@ -198,45 +218,48 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
 void HintHowToRun(const std::string& root) {
     if (!HintsWanted()) return;
     SayHint(
-        "the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
-        "for example ovprintconf_tk201 --show; ovprintconf --help tells more");
+        _("the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
+          "for example ovprintconf_tk201 --show; ovprintconf --help tells more"));
     SayInstalledModels(root);
 }
 
 void HintBusy(const std::string& rcPath) {
-    if (HintsWanted()) SayHint("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
+    if (HintsWanted())
+        SayHint(Fill(_("another run or program holds %s; try again when it has finished"), {Safe(rcPath)}));
 }
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
     // The save writes its new file beside the old one and renames it.
     const std::string dir = DirectoryOf(rcPath);
-    const std::string refused = "the real run would be refused (status 1): ";
+    const auto refused = [](const std::string& why) {
+        SayHint(Fill(_("the real run would be refused (status 1): %s"), {why}));
+    };
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        SayHint(refused + (errno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                                          : std::string(std::strerror(errno)) + " to write in " + Safe(dir) +
-                                                ", where the save makes its new file"));
+        const int nErrno = errno;  // the catalogue's first look may change errno
+        refused(nErrno == EROFS ? Fill(_("the file system of %s is mounted read-only"), {Safe(dir)})
+                                : Fill(_("%s to write in %s, where the save makes its new file"),
+                                       {std::strerror(nErrno), Safe(dir)}));
         return;
     }
     if (IsMountPoint(rcPath)) {
-        SayHint(refused + MountPointText(rcPath));
+        refused(MountPointText(rcPath));
         return;
     }
     struct stat st {};
     if (::fstat(settings.Get(), &st) != 0) return;
     if (struct stat dirStatus{}; ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, st)) {
-        SayHint(refused + StickyText(rcPath, dir, dirStatus, st));
+        refused(StickyText(rcPath, dir, dirStatus, st));
         return;
     }
     switch (SaveAccessRefusal(rcPath.c_str(), st)) {
     case AccessRefusal::kWidens:
-        SayHint(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-                ", which a save by you could not keep without opening it to someone new");
+        refused(Fill(_("%s belongs to %s, which a save by you could not keep without opening it to someone new"),
+                     {Safe(rcPath), OwnersOf(st)}));
         return;
     case AccessRefusal::kTakesFromOwner:
-        SayHint(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-                ", which a save by you could not keep without " + Safe(UserName(st.st_uid)) +
-                " losing reading or writing it");
+        refused(Fill(_("%s belongs to %s, which a save by you could not keep without %s losing reading or writing it"),
+                     {Safe(rcPath), OwnersOf(st), Safe(UserName(st.st_uid))}));
         return;
     case AccessRefusal::kNone:
         return;
@@ -244,12 +267,12 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
 }
 
 void HintReportLost() {
-    if (HintsWanted()) SayHint("the change was saved; only its report is lost, and a second run reports no change");
+    if (HintsWanted()) SayHint(_("the change was saved; only its report is lost, and a second run reports no change"));
 }
 
 void SayWaiting(const std::string& rcPath) {
     if (!HintsWanted()) return;
-    const std::string line = "waiting for another run to finish with " + Safe(rcPath) + "...\n";
+    const std::string line = Fill(_("waiting for another run to finish with %s..."), {Safe(rcPath)}) + '\n';
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

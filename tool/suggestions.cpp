@@ -9,6 +9,7 @@
 #include "tool/escape.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
+#include "tool/translate.h"
 
 namespace ov {
 namespace {
@@ -38,17 +39,16 @@ std::string PermittedOf(const RcInfo& info, int i) {
     const std::string permitted = Choices(info, i, true);
     const std::string model = Safe(info.szModel);
     const char* pszOption = info.pParams[i].pszOption;
-    return permitted.empty() ? "the " + model + " permits no choice of " + pszOption
-                             : "the " + model + " permits " + pszOption + " " + permitted;
+    return permitted.empty() ? Fill(_("the %s permits no choice of %s"), {model, pszOption})
+                             : Fill(_("the %s permits %s %s"), {model, pszOption, permitted});
 }
 
 std::string RangeOf(const RcParam& param) {
-    std::string out = param.pszOption;
-    out += " takes a whole number from ";
-    AppendNumber(out, param.nMin);
-    out += " to ";
-    AppendNumber(out, param.nMax);
-    return out;
+    std::string min;
+    std::string max;
+    AppendNumber(min, param.nMin);
+    AppendNumber(max, param.nMax);
+    return Fill(_("%s takes a whole number from %s to %s"), {param.pszOption, min, max});
 }
 
 std::string Lower(std::string_view text) {
@@ -137,7 +137,7 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value, cons
         if (&other == &param) continue;
         for (int j = 0; j < other.nCount; ++j) {
             if (!EqualsIgnoringCase(value, other.ppszValue[j])) continue;
-            if (!out.empty()) out += ", ";
+            if (!out.empty()) out += _(", ");
             out += other.pszOption;
             out += " (";
             out += other.pszName;
@@ -196,12 +196,12 @@ std::string_view Trimmed(std::string_view value) {
 std::string BlanksOf(std::string_view value) {
     const bool bLeading = value.starts_with(' ') || value.starts_with('\t');
     const bool bTrailing = value.ends_with(' ') || value.ends_with('\t');
-    if (bLeading && bTrailing) return "begins and ends with a space";
-    return bLeading ? "begins with a space" : "ends with a space";
+    if (bLeading && bTrailing) return _("begins and ends with a space");
+    return bLeading ? _("begins with a space") : _("ends with a space");
 }
 
 // "usage: PROGRAM ", argument 0 shown safely.
-std::string UsagePrefix(std::string_view program) { return "usage: " + Safe(BaseName(program)) + " "; }
+std::string UsagePrefix(std::string_view program) { return _("usage: ") + Safe(BaseName(program)) + " "; }
 
 // The update's words after the first, as a command a person can run.
 std::string CommandWithout(const CommandLine& cmd, std::string_view program, std::string_view word) {
@@ -224,26 +224,27 @@ std::string CommandWithout(const CommandLine& cmd, std::string_view program, std
 // none of these shapes.
 bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandLine* pCmd, std::string_view program) {
     if (IsChangeWord(word)) {
-        SayHint("changing settings needs no mode word: the pairs alone do it" +
-                (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, word) : std::string()));
+        SayHint(pCmd != nullptr ? Fill(_("changing settings needs no mode word: the pairs alone do it, as in %s"),
+                                       {CommandWithout(*pCmd, program, word)})
+                                : _("changing settings needs no mode word: the pairs alone do it"));
         return true;
     }
     if (word.starts_with("--") && !IsModeWord(word)) {
         const std::string_view meant = ModeWordLike(word);
-        SayHint(meant.empty() ? Safe(word) + " is not a mode word; --help lists them"
-                              : Safe(word) + " is not a mode word: did you mean " + std::string(meant) + "?");
+        SayHint(meant.empty() ? Fill(_("%s is not a mode word; --help lists them"), {Safe(word)})
+                              : Fill(_("%s is not a mode word: did you mean %s?"), {Safe(word), meant}));
         return true;
     }
     if (!word.starts_with('-') && IsModeWord("--" + std::string(word))) {
-        SayHint("did you mean --" + std::string(word) + "? (mode words start with --)");
+        SayHint(Fill(_("did you mean %s? (mode words start with --)"), {"--" + std::string(word)}));
         return true;
     }
     // "-md=Glossy", and "Media=Glossy" as the settings file writes it.
     if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos) {
         const int i = FindParamByName(word.substr(0, nEqual), &info);
         if (i >= 0) {
-            SayHint(std::string("an option and its value are two words: ") + info.pParams[i].pszOption + " " +
-                    ShellQuoted(word.substr(nEqual + 1)));
+            SayHint(Fill(_("an option and its value are two words: %s"),
+                         {std::string(info.pParams[i].pszOption) + " " + ShellQuoted(word.substr(nEqual + 1))}));
             return true;
         }
     }
@@ -251,7 +252,7 @@ bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandL
 }
 
 void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
-    SayHint(std::string(word) + " must be the first argument: " + usage + std::string(SynopsisOfWord(word)));
+    SayHint(Fill(_("%s must be the first argument: %s"), {word, usage + std::string(SynopsisOfWord(word))}));
 }
 
 bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || arg == "-?"; }
@@ -270,14 +271,15 @@ bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* p
     const FlagInfo* pFlag = FindFlag(word);
     if (pFlag == nullptr) return false;
     if (pCmd != nullptr && FlagGiven(*pCmd, pFlag->id)) {
-        SayHint(std::string(word) + " is given once" + (pFlag->bFirstOnly ? ", before everything else" : ""));
+        SayHint(
+            Fill(pFlag->bFirstOnly ? _("%s is given once, before everything else") : _("%s is given once"), {word}));
     } else if (pFlag->bFirstOnly || place == Place::kNameOfChange) {
-        SayHint("put " + std::string(word) + " first");
+        SayHint(Fill(_("put %s first"), {word}));
     } else if (place == Place::kName) {
-        SayHint(std::string(word) + " goes only with a change: an update, --reset or --edit");
+        SayHint(Fill(_("%s goes only with a change: an update, --reset or --edit"), {word}));
     } else {
-        SayHint(std::string(word) + " goes before the pairs: " + UsagePrefix(program) +
-                std::string(ModeOf(ModeId::kUpdate).synopsis));
+        SayHint(Fill(_("%s goes before the pairs: %s"),
+                     {word, UsagePrefix(program) + std::string(ModeOf(ModeId::kUpdate).synopsis)}));
     }
     return true;
 }
@@ -292,22 +294,22 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     // A lone word that is an option lacks only its value.
     const bool bLoneOption = place == Place::kLoneWord && (word == kRcFileOption || FindParamByName(word, &info) >= 0);
     if (IsHelpLike(word)) {
-        SayHint("did you mean --help?");
+        SayHint(Fill(_("did you mean %s?"), {"--help"}));
     } else if (IsChangeWord(word)) {
         (void)HintMisshapenWord(word, info, pCmd, program);
     } else if (!mode.empty() && !IsModeWord(word)) {
-        SayHint("did you mean " + std::string(mode) + "? (a mode word comes first)");
+        SayHint(Fill(_("did you mean %s? (a mode word comes first)"), {mode}));
     } else if (IsModeWord(word)) {
         HintMisplacedModeWord(word, UsagePrefix(program));
     } else if (const RcParam* pNear = bLoneOption ? nullptr : NearestOption(word, info)) {
-        SayHint("did you mean " + std::string(pNear->pszOption) + "?");
+        SayHint(Fill(_("did you mean %s?"), {pNear->pszOption}));
     } else if (HintMisshapenWord(word, info, pCmd, program)) {
         return;
     } else if (place == Place::kLoneWord) {
-        SayHint(Safe(word) + " has no value: options and values come in pairs");
+        SayHint(Fill(_("%s has no value: options and values come in pairs"), {Safe(word)}));
     } else {
-        SayHint(place == Place::kPair ? "--show lists the options with their current values; see also --help"
-                                      : "name an option (-md) or a key (Media); --show lists them");
+        SayHint(place == Place::kPair ? _("--show lists the options with their current values; see also --help")
+                                      : _("name an option (-md) or a key (Media); --show lists them"));
     }
 }
 
@@ -328,12 +330,12 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
             SayHint(RangeOf(param));
             return;
         }
-        SayHint(ShellQuoted(value) + " is not a whole number: " + RangeOf(param));
+        SayHint(Fill(_("%s is not a whole number: %s"), {ShellQuoted(value), RangeOf(param)}));
         long n = 0;
         const auto parsed = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
         if (trimmed != value && !trimmed.empty() && parsed.ec == std::errc() &&
             parsed.ptr == trimmed.data() + trimmed.size() && n >= param.nMin && n <= param.nMax) {
-            SayHint("the value " + BlanksOf(value) + ": did you mean " + Safe(trimmed) + "?");
+            SayHint(Fill(_("the value %s: did you mean %s?"), {BlanksOf(value), Safe(trimmed)}));
         }
         return;
     }
@@ -342,25 +344,26 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         return;
     }
     // Only what the model permits: a hint never leads to a refusal.
-    SayHint(std::string(param.pszOption) + " takes " + Choices(info, refusal.nIndex, true));
+    SayHint(Fill(_("%s takes %s"), {param.pszOption, Choices(info, refusal.nIndex, true)}));
     if (value.empty()) {
-        SayHint("the value is empty ('')");
+        SayHint(_("the value is empty ('')"));
         return;
     }
     const MeantChoice meant = NearestChoice(info, refusal.nIndex, trimmed);
     if (meant.pszValue != nullptr) {
-        std::string why;
         if (trimmed != value) {
-            why = "the value " + BlanksOf(value) + ": ";
+            SayHint(Fill(_("the value %s: did you mean %s?"), {BlanksOf(value), meant.pszValue}));
         } else if (meant.bListingName) {
-            why = ShellQuoted(value) + " is the listing's name of " + meant.pszValue + ": ";
+            SayHint(Fill(_("%s is the listing's name of %s: did you mean %s?"),
+                         {ShellQuoted(value), meant.pszValue, meant.pszValue}));
+        } else {
+            SayHint(Fill(_("did you mean %s?"), {meant.pszValue}));
         }
-        SayHint(why + "did you mean " + meant.pszValue + "?");
         return;
     }
     // A value of another option given to this one.
     const std::string others = OptionsWithChoice(param, value, info);
-    if (!others.empty()) SayHint(ShellQuoted(value) + " is a choice of " + others);
+    if (!others.empty()) SayHint(Fill(_("%s is a choice of %s"), {ShellQuoted(value), others}));
 }
 
 void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view program, bool bModeChanges) {
@@ -369,7 +372,8 @@ void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view
 }
 
 void HintHiddenOption(std::string_view name, const RcInfo& info) {
-    if (HintsWanted()) SayHint("the " + Safe(info.szModel) + " hides " + Safe(name) + ": no mode shows or changes it");
+    if (HintsWanted())
+        SayHint(Fill(_("the %s hides %s: no mode shows or changes it"), {Safe(info.szModel), Safe(name)}));
 }
 
 void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info) {
@@ -399,7 +403,7 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
         SayHint(usage + std::string(mode.synopsis));
         return;
     case Misuse::Kind::kRepeatedFlag:
-        SayHint(Safe(misuse.subject) + " is given once, before everything else");
+        SayHint(Fill(_("%s is given once, before everything else"), {Safe(misuse.subject)}));
         return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
@@ -412,14 +416,15 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
 
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
     if (!HintsWanted()) return;
-    SayHint("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));
+    SayHint(
+        Fill(_("the file says %s, which the tool does not take; it uses and writes %s"), {Safe(stored), Safe(value)}));
 }
 
 void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
     if (!HintsWanted()) return;
     const RcParam& param = info.pParams[i];
-    SayHint(Safe(value) + " is not permitted: " +
-            (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
+    SayHint(Fill(_("%s is not permitted: %s"),
+                 {Safe(value), GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)}));
 }
 
 }  // namespace ov
