@@ -35,11 +35,11 @@ for po in "$src"/po/*.po; do
         status=1
     done < <(msgids "$work/fuzzy")
     # Placeholders as in the English, and a sound header.
-    if ! msgfmt --check --check-accelerators=no -o /dev/null "$po" 2>"$work/msgfmt"; then
+    if ! msgfmt --check -o /dev/null "$po" 2>"$work/msgfmt"; then
         cat "$work/msgfmt"
         echo "FAIL: $lang.po: msgfmt --check"
         status=1
     fi
 done
-((status == 0)) && echo "catalogues complete: $(msgids "$pot" | wc -l) texts"
+((status == 0)) && echo "catalogues complete: $(($(grep -c "^msgid " "$pot") - 1)) texts"
 exit "$status"
