@@ -27,9 +27,13 @@ bool SetUpLanguage() {
 
 void SetLocaleDir(const char* pszDir) noexcept { g_pszLocaleDir = pszDir; }
 
-const char* _(const char* pszText) {
+void UseUsersLanguage() {
     static const bool bSetUp = SetUpLanguage();
     (void)bSetUp;
+}
+
+const char* _(const char* pszText) {
+    UseUsersLanguage();
     return ::dgettext(kDomain, pszText);
 }
 

@@ -18,10 +18,16 @@ namespace ov {
 // when the tool is built; the text domain is "ovprintconf".
 void SetLocaleDir(const char* pszDir) noexcept;
 
+// Sets up the user's language now, once: the messages and the character
+// set of the locale, and nothing else (numbers and the rest stay those of
+// C). For a text about to be shown that does not come through _(), such as
+// the system's reason for a failure (strerror).
+void UseUsersLanguage();
+
 // text in the language of the user's locale (LC_ALL, LC_MESSAGES, LANG,
 // and LANGUAGE beside them), or text itself where the catalogue has none
-// or the locale is C. The first call sets up the locale's messages and
-// character set, and nothing else: numbers and the rest stay those of C.
+// or the locale is C. The first call sets up the language, as
+// UseUsersLanguage does.
 [[gnu::format_arg(1)]] const char* _(const char* pszText);
 
 // Marks a text for the catalogue where it is written (a constexpr table);
