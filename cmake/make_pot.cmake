@@ -6,7 +6,7 @@
 get_filename_component(dir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${dir}")
 execute_process(COMMAND "${XGETTEXT}" --from-code=UTF-8 --add-location=file --package-name=ovprintconf
-                        --msgid-bugs-address=ovprintconf@example.org --force-po -k_ -kN_ --flag=_:1:pass-c-format
+                        --msgid-bugs-address=ovprintconf@example.org --force-po --add-comments=TRANSLATORS: -k_ -kN_ --flag=_:1:pass-c-format
                         --flag=N_:1:pass-c-format --flag=Fill:1:c-format -ksay -kstep --flag=say:1:c-format -o "${OUTPUT}.new" ${SOURCES}
                 WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

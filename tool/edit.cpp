@@ -380,6 +380,7 @@ std::string EditedText(const RcInfo& edited, const Entries& file) {
         const bool bNumber = GetParamType(i, &edited) == PARAM_TYPE_NUMBER;
         if (bNumber ? param.nValue == was.nValue : param.nIndex == was.nIndex) continue;
         ValueBuffer buf{};
+        // TRANSLATORS: between the settings of a list, "Media=Glossy, Duplex=None".
         if (!out.empty()) out += _(", ");
         ((out += param.pszName) += '=') += ValueText(edited, i, buf);
     }

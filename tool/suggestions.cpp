@@ -40,6 +40,7 @@ std::string PermittedOf(const RcInfo& info, int i) {
     const std::string model = Safe(info.szModel);
     const char* pszOption = info.pParams[i].pszOption;
     return permitted.empty() ? Fill(_("the %s permits no choice of %s"), {model, pszOption})
+                             // TRANSLATORS: the model, the option, its choices ("Plain Glossy").
                              : Fill(_("the %s permits %s %s"), {model, pszOption, permitted});
 }
 
@@ -137,6 +138,7 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value, cons
         if (&other == &param) continue;
         for (int j = 0; j < other.nCount; ++j) {
             if (!EqualsIgnoringCase(value, other.ppszValue[j])) continue;
+            // TRANSLATORS: between the options of a list, "-pt (PaperType), -feed (PaperSource)".
             if (!out.empty()) out += _(", ");
             out += other.pszOption;
             out += " (";
