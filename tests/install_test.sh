@@ -64,6 +64,7 @@ install DESTDIR="$work/named" MODELS="tk101 tk201"
 # finds its catalogue and the locale: the hint in Japanese, the message as
 # in C. The locale is made where the machine lacks it.
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+    mkdir -p "$work/locales"
     localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
     export LOCPATH=$work/locales
 fi
