@@ -509,12 +509,7 @@ private:
 int EditMode(Run& run) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
         const int nCode = Say("--edit", "needs a terminal on standard input and output", ERR_INVALID_OPTION);
-        if (HintsWanted()) {
-            const std::string hint = std::string("hint: ") +
-                                     _("a script gives the settings as OPTION VALUE pairs, or uses the collection") +
-                                     '\n';
-            (void)std::fputs(hint.c_str(), stderr);
-        }
+        if (HintsWanted()) SayHint(_("a script gives the settings as OPTION VALUE pairs, or uses the collection"));
         return nCode;
     }
     (void)::sigaction(SIGINT, nullptr, &g_intAsGiven);
