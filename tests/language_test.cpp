@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,8 @@ public:
 
     // Sets the child's locale environment: lang, or unset when empty.
     void Use(const std::string& lang) const {
-        for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "LOCPATH"}) ::unsetenv(pszName);
+        // LOCPATH stays as given: the locales found here are found there.
+        for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"}) ::unsetenv(pszName);
         if (lang.empty()) {
             ::unsetenv("LANG");
         } else {
@@ -51,12 +53,15 @@ public:
 
 private:
     Locales() {
-        for (const auto& [name, source] : {std::pair{"ja_JP.UTF-8", "ja_JP"}, std::pair{"en_US.UTF-8", "en_US"}}) {
-            if (Installed(name)) continue;
-            if (m_locPath.empty()) {
-                m_dir = std::make_unique<ovtest::ScopedTempDir>();
-                m_locPath = m_dir->Path();
-            }
+        const auto kLocales = {std::pair{"ja_JP.UTF-8", "ja_JP"}, std::pair{"en_US.UTF-8", "en_US"}};
+        if (std::all_of(kLocales.begin(), kLocales.end(), [](const auto& locale) { return Installed(locale.first); })) {
+            m_bReady = true;
+            return;
+        }
+        // Both in one directory: LOCPATH names one.
+        m_dir = std::make_unique<ovtest::ScopedTempDir>();
+        m_locPath = m_dir->Path();
+        for (const auto& [name, source] : kLocales) {
             const std::string command =
                 std::string("localedef -i ") + source + " -f UTF-8 '" + m_locPath + "/" + name + "' >/dev/null 2>&1";
             (void)std::system(command.c_str());
@@ -153,7 +158,7 @@ const std::vector<Mistake>& Mistakes() {
 class LanguageRuns : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Locales::Get().Ready()) GTEST_SKIP() << Locales::Get().Why();
+        ASSERT_TRUE(Locales::Get().Ready()) << Locales::Get().Why();
         model.WriteFunc(ovtest::SmallFunc() + "PaperSource={AutoSelect,Tray1,MPTray}\n");
         model.WriteRc(DefaultRc(model.Name()));
     }
