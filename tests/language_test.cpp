@@ -1,20 +1,13 @@
 // What people read comes in their language; what scripts read does not.
-// Each run is made twice, under LANG=C and under ja_JP.UTF-8 (made for the
-// test with localedef where the machine lacks it): the hints, --help and
+// Each run is made twice, under LANG=C and under ja_JP.UTF-8 (made by the
+// test build with localedef where the machine lacks it): the hints, --help and
 // the editor's comment block are Japanese there, while the status, standard
 // output and every other line of standard error are byte for byte the C
 // ones. Unset LANG and an English locale are C to the byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <locale>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,63 +21,6 @@ using ovtest::ScratchModel;
 
 namespace {
 
-// The locales of the runs: the machine's where it has them, else built
-// once into a scratch directory that LOCPATH names.
-class Locales {
-public:
-    static Locales& Get() {
-        static Locales locales;
-        return locales;
-    }
-    bool Ready() const { return m_bReady; }
-    const std::string& Why() const { return m_why; }
-
-    // Sets the child's locale environment: lang, or unset when empty.
-    void Use(const std::string& lang) const {
-        // LOCPATH stays as given: the locales found here are found there.
-        for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"}) ::unsetenv(pszName);
-        if (lang.empty()) {
-            ::unsetenv("LANG");
-        } else {
-            ::setenv("LANG", lang.c_str(), 1);
-        }
-        if (!m_locPath.empty()) ::setenv("LOCPATH", m_locPath.c_str(), 1);
-    }
-
-private:
-    Locales() {
-        const auto kLocales = {std::pair{"ja_JP.UTF-8", "ja_JP"}, std::pair{"en_US.UTF-8", "en_US"}};
-        if (std::all_of(kLocales.begin(), kLocales.end(), [](const auto& locale) { return Installed(locale.first); })) {
-            m_bReady = true;
-            return;
-        }
-        // Both in one directory: LOCPATH names one.
-        m_dir = std::make_unique<ovtest::ScopedTempDir>();
-        m_locPath = m_dir->Path();
-        for (const auto& [name, source] : kLocales) {
-            const std::string command =
-                std::string("localedef -i ") + source + " -f UTF-8 '" + m_locPath + "/" + name + "' >/dev/null 2>&1";
-            (void)std::system(command.c_str());
-            if (!ovtest::Exists(m_locPath + "/" + name + "/LC_CTYPE")) {
-                m_why = std::string("localedef could not make ") + name + " (package locales)";
-                return;
-            }
-        }
-        m_bReady = true;
-    }
-    static bool Installed(const char* pszName) {
-        locale_t loc = ::newlocale(LC_ALL_MASK, pszName, nullptr);
-        if (loc == nullptr) return false;
-        ::freelocale(loc);
-        return true;
-    }
-
-    std::unique_ptr<ovtest::ScopedTempDir> m_dir;
-    std::string m_locPath;
-    bool m_bReady = false;
-    std::string m_why;
-};
-
 constexpr const char* kJapanese = "ja_JP.UTF-8";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -92,19 +28,6 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-// Whether text holds a character of Japanese script (hiragana, katakana or
-// a kanji), in UTF-8.
-bool HasJapanese(const std::string& text) {
-    for (std::size_t k = 0; k + 2 < text.size(); ++k) {
-        const auto b0 = static_cast<unsigned char>(text[k]);
-        const auto b1 = static_cast<unsigned char>(text[k + 1]);
-        // U+3040..U+30FF: E3 81 80 .. E3 83 BF; U+4E00..U+9FFF: E4 B8 80 .. E9 BF BF.
-        if (b0 == 0xE3 && b1 >= 0x81 && b1 <= 0x83) return true;
-        if ((b0 == 0xE4 && b1 >= 0xB8) || (b0 >= 0xE5 && b0 <= 0xE9)) return true;
-    }
-    return false;
 }
 
 bool IsHint(const std::string& line) { return line.rfind("hint: ", 0) == 0; }
@@ -158,13 +81,14 @@ const std::vector<Mistake>& Mistakes() {
 class LanguageRuns : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Locales::Get().Ready()) << Locales::Get().Why();
+        std::string why;
+        ASSERT_TRUE(ovtest::LocalesReady(&why)) << why;
         model.WriteFunc(ovtest::SmallFunc() + "PaperSource={AutoSelect,Tray1,MPTray}\n");
         model.WriteRc(DefaultRc(model.Name()));
     }
 
     RunResult RunUnder(const std::string& lang, const std::vector<std::string>& args, bool bNoModel = false) const {
-        const ovtest::RunOptions options{.inChild = [&] { Locales::Get().Use(lang); }};
+        const ovtest::RunOptions options{.inChild = [&] { ovtest::UseLocale(lang); }};
         if (!bNoModel) return model.Run(args, options);
         const std::string bare = model.Scratch() / "ovprintconf";
         if (!ovtest::Exists(bare)) fs::create_symlink(ovtest::ToolBinary(), bare);
@@ -199,8 +123,8 @@ TEST_P(Language, HintsInJapaneseEverythingElseAsInC) {
         ++nHints;
         ASSERT_TRUE(IsHint(line)) << line;
         // The system's own reason, where the C library has no Japanese for it.
-        if (line == "hint: " + std::string(std::strerror(ENOENT))) continue;
-        EXPECT_TRUE(HasJapanese(line)) << line << "\n(C: " << cLines[k] << ")";
+        if (line == cLines[k] && ovtest::IsSystemReason(line.substr(6))) continue;
+        EXPECT_TRUE(ovtest::HasJapanese(line)) << line << "\n(C: " << cLines[k] << ")";
     }
     EXPECT_GT(nHints, 0u) << c.err;
 
@@ -223,7 +147,7 @@ TEST_F(LanguageRuns, HelpInJapaneseViewsAsInC) {
     const RunResult ja = RunUnder(kJapanese, {"--help"});
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(ja.status, 0);
-    EXPECT_TRUE(HasJapanese(ja.out)) << ja.out;
+    EXPECT_TRUE(ovtest::HasJapanese(ja.out)) << ja.out;
     EXPECT_EQ(ja.err, c.err);
     EXPECT_EQ(Lines(ja.out).size(), Lines(c.out).size()) << ja.out;
     for (const std::string& line : Lines(c.out)) {
@@ -262,7 +186,7 @@ TEST_F(LanguageRuns, EditorCommentBlockInJapanese) {
         const std::string copy = dir / ("seen." + lang);
         // The editor keeps the copy it was given and changes nothing.
         ovtest::Terminal terminal({model.Program(), "--edit"}, [&] {
-            Locales::Get().Use(lang);
+            ovtest::UseLocale(lang);
             ::unsetenv("VISUAL");
             ::setenv("EDITOR", ("cp -- \"$1\" '" + copy + "'; true").c_str(), 1);
         });
@@ -283,7 +207,7 @@ TEST_F(LanguageRuns, EditorCommentBlockInJapanese) {
         EXPECT_EQ(ja[k].rfind('#', 0), 0u) << ja[k];
     }
     EXPECT_GT(nComments, 0u);
-    EXPECT_TRUE(HasJapanese(seen[1])) << seen[1];
+    EXPECT_TRUE(ovtest::HasJapanese(seen[1])) << seen[1];
     EXPECT_NE(seen[1].find(model.Name()), std::string::npos) << seen[1];
 }
 
