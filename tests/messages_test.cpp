@@ -444,10 +444,13 @@ TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
     const RunResult r = model.Run({"-md", "Plain"}, {.inChild = ovtest::BecomeNobody, .stderrTerminal = true});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> lines = Lines(r.err);
-    ASSERT_EQ(lines.size(), 3u) << r.err;
+    ASSERT_EQ(lines.size(), 4u) << r.err;
     EXPECT_EQ(lines[0], "Error: " + model.RcPath() + " :cannot open file !!");
     EXPECT_EQ(lines[1], "hint: Permission denied");
-    EXPECT_EQ(lines[2], "hint: changing settings needs write permission on the directory " + model.Dir());
+    // Its owner, by name, and the one who can make the change.
+    EXPECT_EQ(lines[2], "hint: changing settings needs write permission on the directory " + model.Dir() +
+                            ", which belongs to user root");
+    EXPECT_EQ(lines[3], "hint: run the change as root");
 }
 
 // A header with control bytes, in a world-writable file, cannot drive the
@@ -553,16 +556,19 @@ TEST_F(Causes, StickyDirectoryIsToldAsSuch) {
     // write it but not replace it.
     const std::string rc = SettingsIn("shared", 01777, 0666);
     const std::string dir = fs::path(rc).parent_path();
-    const std::string sticky = " is sticky (mode +t, as /tmp is): only ";
-    ExpectRefused(rc, "the directory " + dir + sticky + "root may replace it", {.inChild = ovtest::BecomeNobody});
-    // Another user's file there: its owner is named beside root.
+    const std::string sticky =
+        " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may replace a file "
+        "in it\nhint: run the change as ";
+    ExpectRefused(rc, "the directory " + dir + sticky + "root", {.inChild = ovtest::BecomeNobody});
+    // Another user's file there: its owner, who may replace it and would
+    // keep everyone's access, is named beside root.
     const passwd* pOwner = ::getpwuid(1);
-    const std::string owner = pOwner != nullptr ? pOwner->pw_name : "1";
+    if (pOwner == nullptr) return;
     const std::string others = SettingsIn("others", 01777, 0666, 1, 1);
-    ExpectRefused(others,
-                  "the directory " + fs::path(others).parent_path().string() + sticky + "the owner of " + others +
-                      " (user " + owner + ") or root may replace it",
-                  {.inChild = ovtest::BecomeNobody});
+    ExpectRefused(
+        others,
+        "the directory " + fs::path(others).parent_path().string() + sticky + "user " + pOwner->pw_name + " or as root",
+        {.inChild = ovtest::BecomeNobody});
 }
 
 TEST_F(Causes, ReadOnlyMountIsToldAsSuch) {
@@ -595,8 +601,10 @@ TEST_F(Causes, OwnerWhoCannotKeepTheGroupIsNotAskedToRunIt) {
     const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, ERR_OPEN_FILE);
     EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc +
-                         " belongs to user nobody and group lp; saved by its owner, it could not keep them without "
-                         "letting someone read or write it who cannot now\nhint: run the change as root\n");
+                         " belongs to user nobody and group lp; saved by its owner, it would belong to user nobody "
+                         "and group nogroup, and not everyone would keep the access they have\n"
+                         "hint: members of group lp would lose reading\nhint: members of group nogroup would gain "
+                         "reading\nhint: run the change as root\n");
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
 }
 

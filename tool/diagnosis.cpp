@@ -37,35 +37,6 @@ std::string MountPointText(const std::string& rcPath) {
                 {Safe(rcPath)});
 }
 
-// Whether the sticky bit of dir (status dirStatus) keeps this process from
-// replacing the file of status file: only the file's owner, the
-// directory's owner and root may.
-bool StickyStopsMe(const struct stat& dirStatus, const struct stat& file) {
-    const uid_t me = ::geteuid();
-    return (dirStatus.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != dirStatus.st_uid;
-}
-
-// Who may replace the file there, each named once: root, who always may,
-// is not named again as an owner.
-std::string StickyText(const std::string& rcPath, const std::string& dir, const struct stat& dirStatus,
-                       const struct stat& file) {
-    std::vector<std::string> who;
-    if (file.st_uid != 0)
-        who.push_back(Fill(_("the owner of %s (user %s)"), {Safe(rcPath), Safe(UserName(file.st_uid))}));
-    if (dirStatus.st_uid != 0 && dirStatus.st_uid != file.st_uid)
-        who.push_back(Fill(_("the directory's owner (user %s)"), {Safe(UserName(dirStatus.st_uid))}));
-    switch (who.size()) {
-    case 0:
-        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only root may replace it"), {Safe(dir)});
-    case 1:
-        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only %s or root may replace it"),
-                    {Safe(dir), who[0]});
-    default:
-        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only %s, %s or root may replace it"),
-                    {Safe(dir), who[0], who[1]});
-    }
-}
-
 // The owner and group of a file, by name.
 std::string OwnersOf(const struct stat& st) {
     return Fill(_("user %s and group %s"), {Safe(UserName(st.st_uid)), Safe(GroupName(st.st_gid))});
@@ -101,48 +72,109 @@ void SayUnknownModel(std::string_view model, const std::string& root) {
     SayInstalledModels(root);
 }
 
-// For a save that could not create its scratch file in dir.
-void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
-    SayHint(std::strerror(nErrno));
-    // Permission bits do not help on a read-only mount.
-    SayHint(Fill(nErrno == EROFS ? _("the file system of %s is mounted read-only")
-                                 : _("changing settings needs write permission on the directory %s"),
-                 {Safe(dir)}));
+// A user by name, where the database knows one.
+std::string UserText(uid_t uid) { return Fill(_("user %s"), {Safe(UserName(uid))}); }
+
+// "reading", "writing" or both.
+std::string AccessText(unsigned bits) {
+    if (bits == (kMayRead | kMayWrite)) return _("reading and writing");
+    return bits == kMayRead ? _("reading") : _("writing");
+}
+
+std::string WhoText(const AccessChange& change) {
+    switch (change.who) {
+    case AccessChange::Who::kOwner:
+        return Fill(_("%s, its owner now,"), {UserText(change.uid)});
+    case AccessChange::Who::kSaver:
+        return Fill(_("you (%s)"), {UserText(change.uid)});
+    case AccessChange::Who::kUser:
+        return Fill(_("%s, whom its ACL names,"), {UserText(change.uid)});
+    case AccessChange::Who::kMembers:
+        break;
+    }
+    std::string groups;
+    for (std::size_t i = 0; i < change.groups.size(); ++i) {
+        // TRANSLATORS: " and " before the last of a list of groups, ", " between the others.
+        if (i > 0) groups += i + 1 == change.groups.size() ? _(" and ") : _(", ");
+        groups += Safe(GroupName(change.groups[i]));
+    }
+    return Fill(change.groups.size() == 1 ? _("members of group %s") : _("members of all of the groups %s"), {groups});
+}
+
+// "user usera, its owner now, would lose writing".
+std::string ChangeText(const AccessChange& change) {
+    const unsigned lost = change.before & ~change.after;
+    const unsigned gained = change.after & ~change.before;
+    if (lost == 0) return Fill(_("%s would gain %s"), {WhoText(change), AccessText(gained)});
+    if (gained == 0) return Fill(_("%s would lose %s"), {WhoText(change), AccessText(lost)});
+    return Fill(_("%s would lose %s and gain %s"), {WhoText(change), AccessText(lost), AccessText(gained)});
 }
 
 // Who can make a change refused to this user: root, and the file's owner
-// where it is someone else whose own save would keep owner and group (an
-// owner outside the file's group could not keep that either).
+// and the directory's owner, each where the user database knows them and
+// a save of theirs would be neither refused nor change anyone's access.
 std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
-    if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
-        return _("run the change as root");
-    return Fill(_("run the change as user %s or as root"), {Safe(UserName(old.st_uid))});
-}
-
-// A save refused because the file could not keep its owner and group
-// (old) without someone new gaining access.
-void SayWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
-    const uid_t me = ::geteuid();
-    if (me == old.st_uid) {
-        SayHint(Fill(_("%s belongs to %s; saved by its owner, it could not keep them without letting someone read or "
-                       "write it who cannot now"),
-                     {Safe(rcPath), OwnersOf(old)}));
-    } else {
-        SayHint(Fill(_("%s belongs to %s; saved by user %s, it could not keep them without letting someone read or "
-                       "write it who cannot now"),
-                     {Safe(rcPath), OwnersOf(old), Safe(UserName(me))}));
+    struct stat dir {};
+    const bool bDir = ::stat(DirectoryOf(rcPath).c_str(), &dir) == 0;
+    std::vector<uid_t> who;
+    for (const uid_t uid : {old.st_uid, bDir ? dir.st_uid : uid_t{0}}) {
+        if (uid == 0 || uid == ::geteuid() || std::find(who.begin(), who.end(), uid) != who.end()) continue;
+        const std::optional<Credentials> user = CredentialsOfUser(uid);
+        if (user && !SaveAccessRefusal(rcPath.c_str(), old, *user)) who.push_back(uid);
     }
-    SayHint(WhoCanChange(rcPath, old));
+    if (who.empty()) return _("run the change as root");
+    std::string users;
+    for (std::size_t i = 0; i < who.size(); ++i) (users += i > 0 ? _(", ") : "") += UserText(who[i]);
+    return Fill(_("run the change as %s or as root"), {users});
 }
 
-// A save refused because the new file would take from its owner reading
-// or writing it has: whose it is, and who can make the change.
-void SayWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
-    const std::string owner = Safe(UserName(old.st_uid));
-    SayHint(Fill(_("%s belongs to %s; saved by user %s, it would become that user's, and %s could no longer read or "
-                   "write it as now"),
-                 {Safe(rcPath), OwnersOf(old), Safe(UserName(::geteuid())), owner}));
-    SayHint(WhoCanChange(rcPath, old));
+// Why a save of rcPath (status st) by this user is refused, as the first
+// line of a hint; "" for none.
+std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    const std::string dir = DirectoryOf(rcPath);
+    struct stat dirStatus {};
+    switch (refusal.reason) {
+    case SaveRefusal::Reason::kReadOnly:
+        return Fill(_("the file system of %s is mounted read-only"), {Safe(dir)});
+    case SaveRefusal::Reason::kDirectory:
+        // Its owner can give it, if it is someone the database knows.
+        if (::stat(dir.c_str(), &dirStatus) == 0 && CredentialsOfUser(dirStatus.st_uid)) {
+            return Fill(_("changing settings needs write permission on the directory %s, which belongs to %s"),
+                        {Safe(dir), UserText(dirStatus.st_uid)});
+        }
+        return Fill(_("changing settings needs write permission on the directory %s"), {Safe(dir)});
+    case SaveRefusal::Reason::kSticky:
+        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner "
+                      "or root may replace a file in it"),
+                    {Safe(dir)});
+    case SaveRefusal::Reason::kAccess:
+        if (refusal.newUid == st.st_uid) {
+            return Fill(_("%s belongs to %s; saved by its owner, it would belong to %s and group %s, and not everyone "
+                          "would keep the access they have"),
+                        {Safe(rcPath), OwnersOf(st), UserText(refusal.newUid), Safe(GroupName(refusal.newGid))});
+        }
+        return Fill(_("%s belongs to %s; saved by %s, it would belong to %s and group %s, and not everyone would keep "
+                      "the access they have"),
+                    {Safe(rcPath), OwnersOf(st), UserText(refusal.newUid), UserText(refusal.newUid),
+                     Safe(GroupName(refusal.newGid))});
+    case SaveRefusal::Reason::kNone:
+        break;
+    }
+    return {};
+}
+
+// The hints for a refused save, first after lead: why, who would gain or
+// lose what, and who can make the change.
+void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    SayHint(lead + RefusalText(refusal, rcPath, st));
+    // The first few changes tell the story; the rest are alike.
+    constexpr std::size_t kShown = 3;
+    for (std::size_t i = 0; i < refusal.changes.size() && i < kShown; ++i) SayHint(ChangeText(refusal.changes[i]));
+    if (refusal.changes.size() > kShown) {
+        SayHint(Fill(_("and %s more groups of users would gain or lose"),
+                     {std::to_string(refusal.changes.size() - kShown)}));
+    }
+    if (refusal.reason != SaveRefusal::Reason::kReadOnly) SayHint(WhoCanChange(rcPath, st));
 }
 
 }  // namespace
@@ -190,22 +222,32 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     const std::string dir = DirectoryOf(rcPath);
     switch (failure.step) {
     case Step::kAccess:
-        SayWouldWidenAccess(rcPath, old);
-        return;
-    case Step::kOwnerAccess:
-        SayWouldTakeFromOwner(rcPath, old);
-        return;
+        // Told by the rule the save follows, which also says who can.
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old)) {
+            SayRefusal("", refusal, rcPath, old);
+            return;
+        }
+        break;
     case Step::kScratch:
-        SayDirectoryNotWritable(failure.nErrno, dir);
+        SayHint(std::strerror(failure.nErrno));
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old);
+            failure.nErrno == EACCES && refusal.reason == SaveRefusal::Reason::kDirectory) {
+            SayRefusal("", refusal, rcPath, old);
+            return;
+        }
+        // Permission bits do not help on a read-only mount.
+        SayHint(Fill(failure.nErrno == EROFS ? _("the file system of %s is mounted read-only")
+                                             : _("changing settings needs write permission on the directory %s"),
+                     {Safe(dir)}));
         return;
     case Step::kRename:
         if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
             SayHint(MountPointText(rcPath));
             return;
         }
-        if (struct stat dirStatus{};
-            failure.nErrno == EPERM && ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, old)) {
-            SayHint(StickyText(rcPath, dir, dirStatus, old));
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old);
+            failure.nErrno == EPERM && refusal.reason == SaveRefusal::Reason::kSticky) {
+            SayRefusal("", refusal, rcPath, old);
             return;
         }
         break;
@@ -230,40 +272,27 @@ void HintBusy(const std::string& rcPath) {
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
-    // The save writes its new file beside the old one and renames it.
-    const std::string dir = DirectoryOf(rcPath);
-    const auto refused = [](const std::string& why) {
-        SayHint(Fill(_("the real run would be refused (status 1): %s"), {why}));
-    };
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        const int nErrno = errno;  // the catalogue's first look may change errno
-        refused(nErrno == EROFS ? Fill(_("the file system of %s is mounted read-only"), {Safe(dir)})
-                                : Fill(_("%s to write in %s, where the save makes its new file"),
-                                       {std::strerror(nErrno), Safe(dir)}));
-        return;
-    }
-    if (IsMountPoint(rcPath)) {
-        refused(MountPointText(rcPath));
-        return;
-    }
+    const std::string refused = _("the real run would be refused (status 1): ");
     struct stat st {};
     if (::fstat(settings.Get(), &st) != 0) return;
-    if (struct stat dirStatus{}; ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, st)) {
-        refused(StickyText(rcPath, dir, dirStatus, st));
+    if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), st)) {
+        SayRefusal(refused, refusal, rcPath, st);
         return;
     }
-    switch (SaveAccessRefusal(rcPath.c_str(), st)) {
-    case AccessRefusal::kWidens:
-        refused(Fill(_("%s belongs to %s, which a save by you could not keep without opening it to someone new"),
-                     {Safe(rcPath), OwnersOf(st)}));
-        return;
-    case AccessRefusal::kTakesFromOwner:
-        refused(Fill(_("%s belongs to %s, which a save by you could not keep without %s losing reading or writing it"),
-                     {Safe(rcPath), OwnersOf(st), Safe(UserName(st.st_uid))}));
-        return;
-    case AccessRefusal::kNone:
+    // What the bits and the ACL allow, the system may still refuse (a
+    // security module, a network file system): its own answer for this user.
+    const std::string dir = DirectoryOf(rcPath);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int nErrno = errno;
+        SayHint(refused +
+                Fill(_("%s to write in %s, where the save makes its new file"), {std::strerror(nErrno), Safe(dir)}));
         return;
     }
+    if (IsMountPoint(rcPath)) SayHint(refused + MountPointText(rcPath));
+}
+
+void HintSaveRefused(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    if (HintsWanted() && refusal) SayRefusal("", refusal, rcPath, st);
 }
 
 void HintReportLost() {
