@@ -18,6 +18,7 @@
 #include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/paths.h"
+#include "tool/suggestions.h"
 #include "tool/translate.h"
 
 namespace ov {
@@ -58,18 +59,29 @@ std::vector<std::string> InstalledModels(const std::string& root) {
     return installed;
 }
 
-void SayInstalledModels(const std::string& root) {
-    const std::vector<std::string> installed = InstalledModels(root);
+void SayInstalled(const std::vector<std::string>& installed, const std::string& root) {
     std::string list;
     for (const std::string& name : installed) (list += list.empty() ? "" : " ") += name;
     SayHint(installed.empty() ? Fill(_("no model is installed under %s"), {Safe(root)})
                               : Fill(_("installed: %s"), {list}));
 }
 
+void SayInstalledModels(const std::string& root) { SayInstalled(InstalledModels(root), root); }
+
 // For a model with no capability file under root.
 void SayUnknownModel(std::string_view model, const std::string& root) {
     SayHint(Fill(_("no model %s is installed under %s"), {Safe(model), Safe(root)}));
-    SayInstalledModels(root);
+    const std::vector<std::string> installed = InstalledModels(root);
+    SayInstalled(installed, root);
+    HintModelMeant(model, installed);
+}
+
+// For a model whose directory is under root but whose capability file is
+// not: the file comes with the driver, and nothing else can stand in.
+void SayCapabilityFileMissing(std::string_view model, const std::string& root) {
+    SayHint(Fill(_("%s is there, but not its capability file, which comes with the printer driver: reinstall the "
+                   "driver for the %s"),
+                 {Safe(root) + "/" + Safe(model), Safe(model)}));
 }
 
 // A user by name, where the database knows one.
@@ -108,6 +120,16 @@ std::string ChangeText(const AccessChange& change) {
     if (lost == 0) return Fill(_("%s would gain %s"), {WhoText(change), AccessText(gained)});
     if (gained == 0) return Fill(_("%s would lose %s"), {WhoText(change), AccessText(lost)});
     return Fill(_("%s would lose %s and gain %s"), {WhoText(change), AccessText(lost), AccessText(gained)});
+}
+
+// For a user who may not write in the directory of the driver's own
+// settings file (under the driver root): besides those who can make the
+// change, the way of their own, a copy that -rcfile names.
+void SayCopyOfDriversFile(const std::string& rcPath) {
+    if (::geteuid() == 0 || !rcPath.starts_with(std::string(DriverRoot()) + '/')) return;
+    const std::string copy = "~/" + ShellQuoted(BaseName(rcPath));
+    SayHint(Fill(_("for settings of your own, copy the driver's file and name the copy: %s, then add %s"),
+                 {"cp " + ShellQuoted(rcPath) + " " + copy, "-rcfile " + copy}));
 }
 
 // Who can make a change refused to this user: root, and the file's owner
@@ -175,6 +197,7 @@ void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::
                      {std::to_string(refusal.changes.size() - kShown)}));
     }
     if (refusal.reason != SaveRefusal::Reason::kReadOnly) SayHint(WhoCanChange(rcPath, st));
+    if (refusal.reason == SaveRefusal::Reason::kDirectory) SayCopyOfDriversFile(rcPath);
 }
 
 }  // namespace
@@ -200,6 +223,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
         SayUnknownModel(model, root);
     } else {
         HintFileError(failure.nErrno);
+        if (failure.step == Step::kOpen && failure.nErrno == ENOENT) SayCapabilityFileMissing(model, root);
     }
 }
 
