@@ -92,5 +92,6 @@ say "The demo's commands stay in %s (one per sample model:%s)." "$bin" "$(cd "$d
 say "Try, for example:"
 printf '  %s\n' "$bin/ovprintconf_tk201 --show" "$bin/ovprintconf_tk201 --dry-run -md Glossy" \
     "$bin/ovprintconf_tk305 --choices -duplexmode"
-say "For tab completion and the man page (which names this driver root), see the README."
+say "The README's tour goes on from here; it also says how to get tab completion and the man page
+(which names this driver root)."
 say "Each make demo starts again from a fresh copy of the sample driver tree."

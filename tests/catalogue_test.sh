@@ -16,8 +16,13 @@ if ! diff -u "$src/po/ovprintconf.pot" "$pot" >"$work/pot.diff"; then
     status=1
 fi
 
-# The msgids of a catalogue, one a line (--no-wrap keeps each on one).
-msgids() { sed -n 's/^msgid "\(..*\)"$/\1/p' "$1"; }
+# The msgids of a catalogue but its header, one a line, each joined from
+# the quoted pieces it is written in (as it is after a "\n").
+msgids() {
+    awk '/^msgid / { id = substr($0, 8, length($0) - 8); inid = 1; next }
+         inid && /^"/ { id = id substr($0, 2, length($0) - 2); next }
+         /^msgstr/ { if (inid && id != "") print id; inid = 0 }' "$1"
+}
 
 for po in "$src"/po/*.po; do
     lang=$(basename "$po" .po)
@@ -41,5 +46,5 @@ for po in "$src"/po/*.po; do
         status=1
     fi
 done
-((status == 0)) && echo "catalogues complete: $(($(grep -c "^msgid " "$pot") - 1)) texts"
+((status == 0)) && echo "catalogues complete: $(msgids "$pot" | wc -l) texts"
 exit "$status"
