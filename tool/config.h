@@ -1,6 +1,7 @@
 // Build settings of one executable of the tool. The installed tool reads no
-// environment variable and no configuration file: they are fixed when the
-// tool is built, and default to the project's configured values.
+// configuration file and no environment variable of its own (the locale it
+// reads only for the text people are told): they are fixed when the tool is
+// built, and default to the project's configured values.
 #ifndef OVPRINTCONF_TOOL_CONFIG_H
 #define OVPRINTCONF_TOOL_CONFIG_H
 
