@@ -54,16 +54,20 @@ void CatchEndingSignals() noexcept {
     static bool bInstalled = false;
     if (bInstalled) return;
     bInstalled = true;
-    ForEachEndingSignal([](int nSignal) {
+    struct sigaction action {};
+    action.sa_handler = RemoveFilesThenEnd;
+    (void)::sigfillset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ForEachEndingSignal([&](int nSignal) {
+        // One call sets the handler and returns the action it replaced: a
+        // signal the caller ignores (nohup) or handles itself gets its own
+        // back at once. The callers hold the ending signals meanwhile, so
+        // none reaches our handler in between, and one that came for an
+        // ignored signal is discarded when SIG_IGN is set again.
         struct sigaction old {};
-        if (::sigaction(nSignal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) {
-            return;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveFilesThenEnd;
-        (void)::sigfillset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        (void)::sigaction(nSignal, &action, nullptr);
+        if (::sigaction(nSignal, &action, &old) != 0) return;
+        if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) return;
+        (void)::sigaction(nSignal, &old, nullptr);
     });
 }
 

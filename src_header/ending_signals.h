@@ -22,7 +22,8 @@ enum class InFlight : unsigned char { kSaveScratch, kEditDirectory };
 // the process ends by that signal; pszPath must stay valid until it is
 // forgotten. The first call installs the handler for the ending signals
 // whose action is still the default: a signal the program ignores (nohup)
-// or handles itself is left as it is.
+// or handles itself is left as it is. Call it while an EndingSignalsHeld
+// lives: the handler stands briefly on the signals that keep their own.
 void RemoveOnEndingSignal(InFlight kind, const char* pszPath) noexcept;
 // Forgets pszPath as the file of its kind, if it is the one.
 void ForgetOnEndingSignal(InFlight kind, const char* pszPath) noexcept;

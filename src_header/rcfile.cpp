@@ -42,6 +42,7 @@ Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bHeaderRead = false;
+    int nNextKey = 0;  // the file lists the entries in table order, as a rule
     while (char* pszLine = reader.Next()) {
         if (!bHeaderRead) {
             const std::string_view name = HeaderName(pszLine);
@@ -55,7 +56,8 @@ Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
         char* pszEqual = std::strchr(pszLine, '=');
         if (pszEqual == nullptr) continue;
         *pszEqual = '\0';
-        const int nIndex = FindKey(pszLine, pRcInfo);
+        const int nIndex = FindKey(pszLine, pRcInfo, nNextKey);
+        if (nIndex >= 0) nNextKey = nIndex + 1;
         (void)SetEntry(nIndex, pszEqual + 1, pRcInfo, 0);
         if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszEqual + 1);
     }
