@@ -2,6 +2,7 @@
 #   make demo      the tool's main job on a fresh copy of the sample driver tree
 #   make ansible-demo  the example playbook on this machine, against a fresh copy of it
 #   make test      build everything and run every test
+#   make po        po/ovprintconf.pot from the marked sources, and each po/LANG.po merged with it
 #   make install   install, then make the model commands (PREFIX, DESTDIR; MODELS= names them)
 #   make dist      the release tarball build-dist/ovprintconf-VERSION.tar.gz, built and tested on its own
 #   make package   the Debian package with dpkg-buildpackage from that tarball, checked by lintian
@@ -25,7 +26,7 @@ SOURCE_REGEX := ($(subst $(eval) ,|,$(SOURCE_DIRS)))
 FORMATTED := $(wildcard $(addsuffix /*.[ch]*,$(SOURCE_DIRS)) tests/*.c tests/*.cpp tests/support/*.[ch]* tests/crash/*.[ch]* \
                         fuzz/*.[ch]* bench/*.cpp)
 
-.PHONY: all configure build test demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
+.PHONY: all configure build test po demo ansible-demo install dist package package-lint bench-in check sanitize warnings-clang tidy cppcheck format format-check shellcheck fuzz bench clean
 
 all: build
 
@@ -46,6 +47,13 @@ test:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit "$(abspath $(BUILD))/ctest-junit.xml"; \
 		status=$$?; python3 scripts/skip_reasons.py "$(abspath $(BUILD))/ctest-junit.xml"; exit $$status
 
+# After marking or changing a text for people: the template afresh and each
+# catalogue merged with it; the catalogue test then names each text to
+# translate (untranslated or fuzzy) until it is.
+po: configure
+	$(CMAKE) --build $(BUILD) --target po-update
+	ctest --test-dir $(BUILD) -R '^catalogues$$' --output-on-failure || true
+
 # Its own tree without the tests: the demo needs only cmake, make and g++.
 # Its driver root is the demo's, so the man page it fills in names that.
 # What the next steps after it need (man-db, bash-completion) root installs
@@ -60,7 +68,7 @@ demo:
 	@$(CMAKE) --build $(BUILD)-demo --target ovprintconf_demo -j $(JOBS) >>$(BUILD)-demo.log 2>&1 || \
 		{ cat $(BUILD)-demo.log; exit 1; }
 	@bash examples/demo.sh "$(abspath $(BUILD)-demo)/ovprintconf_demo" "$(CURDIR)/examples/opt/orvane" \
-		"$(abspath $(BUILD)-demo)/demo"
+		"$(abspath $(BUILD)-demo)/demo" "$(abspath $(BUILD)-demo)/locale"
 
 # The example playbook against this machine alone, with the demo's tool.
 ansible-demo:

@@ -1,6 +1,8 @@
 # The man pages, built with the driver root (and the version) filled in, and the bash completion.
 
 set(DRIVER_ROOT "${OVPRINTCONF_DRIVER_ROOT}")
+# Where the installed tool finds its catalogues.
+set(LOCALEDIR "${CMAKE_INSTALL_FULL_LOCALEDIR}")
 # The lock wait as the build sets it, in the page's words.
 math(EXPR _ov_wait_s "${OVPRINTCONF_LOCK_TIMEOUT_MS} / 1000")
 math(EXPR _ov_wait_ms "${OVPRINTCONF_LOCK_TIMEOUT_MS} % 1000")

@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Shows ovprintconf doing its job on a fresh copy of the sample driver tree.
-# usage: demo.sh TOOL SAMPLE_ROOT DEMO_DIR   (TOOL is built with DEMO_DIR/opt/orvane as its root)
+# usage: demo.sh TOOL SAMPLE_ROOT DEMO_DIR [LOCALE_DIR]   (TOOL is built with DEMO_DIR/opt/orvane as its root)
 set -euo pipefail
 tool=$1 sample=$2 demo=$3
-[[ -n $demo ]] || { echo "demo.sh: no demo directory" >&2; exit 2; }
+# The demo's words in the user's language, from the catalogues the tool
+# itself uses (LOCALE_DIR); as written here where there are none.
+export TEXTDOMAIN=ovprintconf TEXTDOMAINDIR=${4:-}
+command -v gettext >/dev/null || gettext() { printf '%s' "$1"; }
+# say FORMAT [ARG]...: a line of the demo, FORMAT translated (printf's %s).
+say() {
+    local format
+    format=$(gettext "$1")
+    shift
+    # shellcheck disable=SC2059 # the format is the catalogue's
+    printf "$format\n" "$@"
+}
+[[ -n $demo ]] || { say "demo.sh: no demo directory" >&2; exit 2; }
 
 rm -rf "${demo:?}/opt" "${demo:?}/bin"
 mkdir -p "$demo/opt/orvane" "$demo/bin"
@@ -24,7 +36,7 @@ rc="$demo/opt/orvane/tk201/bin/inf/ovtk201rc"
 
 # Bold headings on a terminal only: a file or a pipe gets plain text.
 if [[ -t 1 ]]; then bold=$'\033[1m' plain=$'\033[0m'; else bold='' plain=''; fi
-step() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
+step() { printf '\n%s== %s%s\n' "$bold" "$(gettext "$1")" "$plain"; }
 # run EXPECTED COMMAND...: shows the command, its output and its status;
 # any other status than the expected one stops the demo.
 run() {
@@ -33,9 +45,9 @@ run() {
     printf '$ %s\n' "$*"
     local status=0
     "$@" 2>&1 || status=$?
-    printf '[exit status %d]\n' "$status"
+    say "[exit status %s]" "$status"
     if ((status != expected)); then
-        echo "demo.sh: expected exit status $expected" >&2
+        say "demo.sh: expected exit status %s" "$expected" >&2
         exit 1
     fi
 }
@@ -54,32 +66,32 @@ step "What changed"
 # diff ends 1 when the files differ, as they must here.
 status=0
 diff -u --label before --label after "$demo/before" "$rc" || status=$?
-((status == 1)) || { echo "demo.sh: the settings file did not change" >&2; exit 1; }
+((status == 1)) || { say "demo.sh: the settings file did not change" >&2; exit 1; }
 
 step "Who may change it: the file is open to every user, its directory is not"
-echo "In ${rc%/*}:"
+say "In %s:" "${rc%/*}"
 # Mode, owner and group, as ls -l shows them: dates and sizes say nothing here.
 (cd "${rc%/*}" && stat -c '%A %U %G %n' . "${rc##*/}")
-echo "A save writes a new file beside the old one and renames it into place, so it"
-echo "needs write permission on the directory, not only on the file: with the"
-echo "directory 0755, as the driver installs it, only its owner ($(id -un)) can change"
-echo "these settings; any other user's run ends with status 1. See \"Who can change"
-echo "settings\" in the README."
+say "A save writes a new file beside the old one and renames it into place, so it
+needs write permission on the directory, not only on the file: with the
+directory 0755, as the driver installs it, only its owner (%s) can change
+these settings; any other user's run ends with status 1. See \"Who can change
+settings\" in the README." "$(id -un)"
 
 step "A choice the tk201 does not offer is refused, and nothing changes"
 cp "$rc" "$demo/changed"
 run 11 ovprintconf_tk201 -feed Tray2
-cmp -s "$rc" "$demo/changed" || { echo "demo.sh: the refused choice changed the file" >&2; exit 1; }
-echo "(the settings file is byte for byte as it was)"
+cmp -s "$rc" "$demo/changed" || { say "demo.sh: the refused choice changed the file" >&2; exit 1; }
+say "(the settings file is byte for byte as it was)"
 
 step "Go on by hand"
 # The path as the user typed it to make demo: relative to the clone.
 bin=$demo/bin
 [[ $bin == "$PWD"/* ]] && bin=${bin#"$PWD"/}
-echo "The demo's commands stay in $bin (one per sample model:$(cd "$demo/bin" && printf ' %s' ovprintconf_*))."
-echo "Try, for example:"
+say "The demo's commands stay in %s (one per sample model:%s)." "$bin" "$(cd "$demo/bin" && printf ' %s' ovprintconf_*)"
+say "Try, for example:"
 printf '  %s\n' "$bin/ovprintconf_tk201 --show" "$bin/ovprintconf_tk201 --dry-run -md Glossy" \
     "$bin/ovprintconf_tk305 --choices -duplexmode"
-echo "The README's tour goes on from here; it also says how to get tab completion and the man page"
-echo "(which names this driver root)."
-echo "Each make demo starts again from a fresh copy of the sample driver tree."
+say "The README's tour goes on from here; it also says how to get tab completion and the man page
+(which names this driver root)."
+say "Each make demo starts again from a fresh copy of the sample driver tree."

@@ -8,10 +8,11 @@ packages=()
 add_packages() {
 for target in "$@"; do
   case $target in
-    build) packages+=(cmake make g++) ;;
+    # gettext: msgfmt, xgettext and msgmerge make the catalogues (the C library reads them).
+    build) packages+=(cmake make g++ gettext) ;;
     # What the README's step after make demo uses: the man page and tab completion.
     demo) packages+=(man-db bash-completion) ;;
-    test) packages+=(cmake make g++ libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion zsh fish man-db groff-base
+    test) packages+=(cmake make g++ gettext locales libgtest-dev nlohmann-json3-dev pkgconf strace acl e2fsprogs mount bash-completion zsh fish man-db groff-base
                      ansible-core ansible-lint python3 python3-pytest python3-pytest-xdist python3-pytest-forked python3-mock python3-voluptuous pylint pycodestyle yamllint lintian build-essential
                      debhelper dpkg-dev binutils git util-linux)
           # The fleet test's hosts: an sshd each, sudo for become; the crash
@@ -22,7 +23,7 @@ for target in "$@"; do
     check) packages+=(clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(valgrind hyperfine libbenchmark-dev python3 git dpkg-dev) ;;
-    package) packages+=(build-essential dpkg-dev debhelper cmake g++ pkgconf bash-completion libgtest-dev
+    package) packages+=(build-essential dpkg-dev debhelper cmake g++ gettext pkgconf bash-completion libgtest-dev
                         nlohmann-json3-dev lintian git) ;;
     fresh) packages+=(mmdebstrap git util-linux) ;;
     ansible) packages+=(ansible-core python3) ;;

@@ -32,7 +32,7 @@ install DESTDIR="$work/dest"
 prefix="$work/dest/usr/local"
 for f in bin/ovprintconf sbin/update-ovprintconf-models share/man/man1/ovprintconf.1.gz \
     share/man/man8/update-ovprintconf-models.8.gz share/bash-completion/completions/ovprintconf \
-    share/zsh/site-functions/_ovprintconf; do
+    share/zsh/site-functions/_ovprintconf share/locale/ja/LC_MESSAGES/ovprintconf.mo; do
     [[ -f $prefix/$f ]] || fail "missing $f"
 done
 # fish reads no /usr/local/share/fish without XDG_DATA_DIRS: its own conf.d.
@@ -89,6 +89,24 @@ fi
 
 # MODELS= names exactly the models.
 install DESTDIR="$work/named" MODELS="tk101 tk201"
+
+# Installed without DESTDIR, the tool (static, as make install builds it)
+# finds its catalogue and the locale: the hint in Japanese, the message as
+# in C. The locale is made where the machine lacks it.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+    mkdir -p "$work/locales"
+    localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
+    export LOCPATH=$work/locales
+fi
+make --no-print-directory -C "$src" install INSTALL_BUILD="$work/build-prefix" PREFIX="$short/prefix" \
+    CMAKE_ARGS="-DOVPRINTCONF_DRIVER_ROOT=$root" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "make install PREFIX=$short/prefix"; }
+hinted() { LC_ALL='' LANGUAGE='' LANG=$1 "$short/prefix/bin/ovprintconf_tk201" --hints -md inkjet 2>&1 || true; }
+[[ $(hinted C) == $'Error: -md inkjet :invalid option !!\nhint: -md takes '*$' Inkjet '*$'\nhint: did you mean Inkjet?' ]] ||
+    fail "hints under C: $(hinted C)"
+[[ $(hinted ja_JP.UTF-8) == $'Error: -md inkjet :invalid option !!\nhint: -md に指定できるのは '*$' Inkjet '*$' です\nhint: Inkjet のことですか?' ]] ||
+    fail "hints under ja_JP.UTF-8: $(hinted ja_JP.UTF-8)"
+unset LOCPATH
 [[ $(links "$work/named/usr/local/bin") == "ovprintconf_tk101 ovprintconf_tk201 " ]] || fail "named models"
 
 # update-ovprintconf-models: idempotent, says what it changes, follows the
@@ -178,7 +196,7 @@ for f in ./usr/bin/ovprintconf ./usr/sbin/update-ovprintconf-models ./usr/share/
     ./usr/share/man/man8/update-ovprintconf-models.8.gz ./usr/share/bash-completion/completions/ovprintconf \
     ./usr/share/zsh/vendor-completions/_ovprintconf ./usr/share/fish/vendor_conf.d/ovprintconf.fish \
     ./usr/share/doc/ovprintconf/copyright ./usr/share/doc/ovprintconf/README.Debian \
-    ./usr/share/doc/ovprintconf/changelog.gz; do
+    ./usr/share/doc/ovprintconf/changelog.gz ./usr/share/locale/ja/LC_MESSAGES/ovprintconf.mo; do
     grep -q " $f\( \|$\)" "$work/contents" || fail "package lacks $f"
 done
 ! grep -q "ovprintconf_" "$work/contents" || fail "the package holds model commands"
@@ -186,6 +204,8 @@ dpkg-deb -x "$deb" "$work/unpacked"
 needed=$(readelf -d "$work/unpacked/usr/bin/ovprintconf" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | tr '\n' ' ')
 [[ " $needed" == *" libc.so.6 "* && " $needed" == *" libstdc++.so.6 "* ]] ||
     fail "the packaged binary needs: $needed"
+# The packaged tool looks for its catalogue where the package puts it.
+grep -qaF /usr/share/locale "$work/unpacked/usr/bin/ovprintconf" || fail "the packaged tool looks for its catalogue elsewhere"
 grep -q "/usr/share/common-licenses/Apache-2.0" "$work/unpacked/usr/share/doc/ovprintconf/copyright" || fail "copyright"
 # The upstream changelog is NEWS.md as it is.
 zcat "$work/unpacked/usr/share/doc/ovprintconf/changelog.gz" | cmp -s - "$src/NEWS.md" ||

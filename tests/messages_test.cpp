@@ -516,6 +516,26 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
             EXPECT_NE(line.find(Fill(row.hints[k], model, dir.Path())), std::string::npos) << line;
         }
     }
+
+    // Under a Japanese locale: the same line and status, and every hint in
+    // Japanese (a hint without its translation fails here), or the system's
+    // own reason where the C library has none.
+    std::string why;
+    ASSERT_TRUE(ovtest::LocalesReady(&why)) << why;
+    const RunResult ja = ovtest::Run(program, hinted, {.inChild = [&] {
+                                         if (row.bAsNobody) ovtest::BecomeNobody();
+                                         ovtest::UseLocale("ja_JP.UTF-8");
+                                     }});
+    EXPECT_EQ(ja.status, row.status);
+    const std::vector<std::string> lines = Lines(ja.err);
+    const std::size_t first = row.name == "Busy" ? 1 : 0;  // the waiting notice, in Japanese too
+    ASSERT_EQ(lines.size(), first + 1 + row.hints.size()) << ja.err;
+    EXPECT_EQ(lines[first] + "\n", message);
+    for (std::size_t k = first + 1; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].rfind("hint: ", 0), 0u) << lines[k];
+        if (ovtest::IsSystemReason(lines[k].substr(6))) continue;
+        EXPECT_TRUE(ovtest::HasJapanese(lines[k])) << "not translated: " << lines[k];
+    }
     EXPECT_EQ(model.ReadRc(), before);
     if (lockFd >= 0) ::close(lockFd);
 }

@@ -1,6 +1,7 @@
 // Build settings of one executable of the tool. The installed tool reads no
-// environment variable and no configuration file: they are fixed when the
-// tool is built, and default to the project's configured values.
+// configuration file and no environment variable of its own (the locale it
+// reads only for the text people are told): they are fixed when the tool is
+// built, and default to the project's configured values.
 #ifndef OVPRINTCONF_TOOL_CONFIG_H
 #define OVPRINTCONF_TOOL_CONFIG_H
 
@@ -10,7 +11,8 @@ namespace ov {
 
 struct ToolConfig {
     const char* pszDriverRoot = OVPRINTCONF_DEFAULT_DRIVER_ROOT;
-    int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;  // how long an update waits for another
+    int nLockTimeoutMs = OVPRINTCONF_DEFAULT_LOCK_TIMEOUT_MS;   // how long an update waits for another
+    const char* pszLocaleDir = OVPRINTCONF_DEFAULT_LOCALE_DIR;  // where the catalogues of the hints lie
 };
 
 // The version the build, the package and the man page share.

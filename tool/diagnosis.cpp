@@ -19,6 +19,7 @@
 #include "tool/escape.h"
 #include "tool/paths.h"
 #include "tool/suggestions.h"
+#include "tool/translate.h"
 
 namespace ov {
 namespace {
@@ -28,23 +29,24 @@ namespace {
 void SayShortage(int nErrno) {
     switch (nErrno) {
     case EMFILE:
-        SayHint("this run may open no more files (ulimit -n is too low for it): raise the limit, then try again");
+        SayHint(_("this run may open no more files (ulimit -n is too low for it): raise the limit, then try again"));
         return;
     case ENFILE:
-        SayHint("the system may open no more files just now: try again when fewer are open");
+        SayHint(_("the system may open no more files just now: try again when fewer are open"));
         return;
     case ENOMEM:
-        SayHint("the system ran out of memory: try again when more is free");
+        SayHint(_("the system ran out of memory: try again when more is free"));
         return;
     case ENOSPC:
-        SayHint("the file system is full: free some space on it, then try again");
+        SayHint(_("the file system is full: free some space on it, then try again"));
         return;
     case EDQUOT:
-        SayHint("the disk quota of user " + Safe(UserName(::geteuid())) +
-                " on this file system is used up: free some of that space, then try again");
+        SayHint(Fill(_("the disk quota of user %s on this file system is used up: free some of that space, then try "
+                       "again"),
+                     {Safe(UserName(::geteuid()))}));
         return;
     case EIO:
-        SayHint("the disk or its file system failed to read or write: the system log (dmesg) tells more");
+        SayHint(_("the disk or its file system failed to read or write: the system log (dmesg) tells more"));
         return;
     default:
         return;
@@ -60,13 +62,14 @@ bool IsMountPoint(const std::string& path) {
 }
 
 std::string MountPointText(const std::string& rcPath) {
-    return Safe(rcPath) + " is a mount point (a file mounted on its own, as a container is given one): a save " +
-           "replaces the file, which a mount point cannot be; mount its directory instead";
+    return Fill(_("%s is a mount point (a file mounted on its own, as a container is given one): a save "
+                  "replaces the file, which a mount point cannot be; mount its directory instead"),
+                {Safe(rcPath)});
 }
 
 // The owner and group of a file, by name.
 std::string OwnersOf(const struct stat& st) {
-    return "user " + Safe(UserName(st.st_uid)) + " and group " + Safe(GroupName(st.st_gid));
+    return Fill(_("user %s and group %s"), {Safe(UserName(st.st_uid)), Safe(GroupName(st.st_gid))});
 }
 
 // The models with a capability file under root, sorted, shown safely.
@@ -87,15 +90,16 @@ std::vector<std::string> InstalledModels(const std::string& root) {
 
 void SayInstalled(const std::vector<std::string>& installed, const std::string& root) {
     std::string list;
-    for (const std::string& name : installed) list += " " + name;
-    SayHint(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
+    for (const std::string& name : installed) (list += list.empty() ? "" : " ") += name;
+    SayHint(installed.empty() ? Fill(_("no model is installed under %s"), {Safe(root)})
+                              : Fill(_("installed: %s"), {list}));
 }
 
 void SayInstalledModels(const std::string& root) { SayInstalled(InstalledModels(root), root); }
 
 // For a model with no capability file under root.
 void SayUnknownModel(std::string_view model, const std::string& root) {
-    SayHint("no model " + Safe(model) + " is installed under " + Safe(root));
+    SayHint(Fill(_("no model %s is installed under %s"), {Safe(model), Safe(root)}));
     const std::vector<std::string> installed = InstalledModels(root);
     SayInstalled(installed, root);
     HintModelMeant(model, installed);
@@ -104,47 +108,47 @@ void SayUnknownModel(std::string_view model, const std::string& root) {
 // For a model whose directory is under root but whose capability file is
 // not: the file comes with the driver, and nothing else can stand in.
 void SayCapabilityFileMissing(std::string_view model, const std::string& root) {
-    SayHint(Safe(root) + "/" + Safe(model) + " is there, but not its capability file, which comes with the printer " +
-            "driver: reinstall the driver for the " + Safe(model));
+    SayHint(Fill(_("%s is there, but not its capability file, which comes with the printer driver: reinstall the "
+                   "driver for the %s"),
+                 {Safe(root) + "/" + Safe(model), Safe(model)}));
 }
 
 // A user by name, where the database knows one.
-std::string UserText(uid_t uid) { return "user " + Safe(UserName(uid)); }
+std::string UserText(uid_t uid) { return Fill(_("user %s"), {Safe(UserName(uid))}); }
 
 // "reading", "writing" or both.
 std::string AccessText(unsigned bits) {
-    if (bits == (kMayRead | kMayWrite)) return "reading and writing";
-    return bits == kMayRead ? "reading" : "writing";
+    if (bits == (kMayRead | kMayWrite)) return _("reading and writing");
+    return bits == kMayRead ? _("reading") : _("writing");
 }
 
 std::string WhoText(const AccessChange& change) {
     switch (change.who) {
     case AccessChange::Who::kOwner:
-        return UserText(change.uid) + ", its owner now,";
+        return Fill(_("%s, its owner now,"), {UserText(change.uid)});
     case AccessChange::Who::kSaver:
-        return "you (" + UserText(change.uid) + ")";
+        return Fill(_("you (%s)"), {UserText(change.uid)});
     case AccessChange::Who::kUser:
-        return UserText(change.uid) + ", whom its ACL names,";
+        return Fill(_("%s, whom its ACL names,"), {UserText(change.uid)});
     case AccessChange::Who::kMembers:
         break;
     }
     std::string groups;
     for (std::size_t i = 0; i < change.groups.size(); ++i) {
-        if (i > 0) groups += i + 1 == change.groups.size() ? " and " : ", ";
+        // TRANSLATORS: " and " before the last of a list of groups, ", " between the others.
+        if (i > 0) groups += i + 1 == change.groups.size() ? _(" and ") : _(", ");
         groups += Safe(GroupName(change.groups[i]));
     }
-    return change.groups.size() == 1 ? "members of group " + groups : "members of all of the groups " + groups;
+    return Fill(change.groups.size() == 1 ? _("members of group %s") : _("members of all of the groups %s"), {groups});
 }
 
 // "user usera, its owner now, would lose writing".
 std::string ChangeText(const AccessChange& change) {
     const unsigned lost = change.before & ~change.after;
     const unsigned gained = change.after & ~change.before;
-    std::string text = WhoText(change) + " would ";
-    if (lost != 0) text += "lose " + AccessText(lost);
-    if (lost != 0 && gained != 0) text += " and ";
-    if (gained != 0) text += "gain " + AccessText(gained);
-    return text;
+    if (lost == 0) return Fill(_("%s would gain %s"), {WhoText(change), AccessText(gained)});
+    if (gained == 0) return Fill(_("%s would lose %s"), {WhoText(change), AccessText(lost)});
+    return Fill(_("%s would lose %s and gain %s"), {WhoText(change), AccessText(lost), AccessText(gained)});
 }
 
 // For a user who may not write in the directory of the driver's own
@@ -153,8 +157,8 @@ std::string ChangeText(const AccessChange& change) {
 void SayCopyOfDriversFile(const std::string& rcPath) {
     if (::geteuid() == 0 || !rcPath.starts_with(std::string(DriverRoot()) + '/')) return;
     const std::string copy = "~/" + ShellQuoted(BaseName(rcPath));
-    SayHint("for settings of your own, copy the driver's file and name the copy: cp " + ShellQuoted(rcPath) + " " +
-            copy + ", then add -rcfile " + copy);
+    SayHint(Fill(_("for settings of your own, copy the driver's file and name the copy: %s, then add %s"),
+                 {"cp " + ShellQuoted(rcPath) + " " + copy, "-rcfile " + copy}));
 }
 
 // Who can make a change refused to this user: root, and the file's owner
@@ -169,9 +173,10 @@ std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
         const std::optional<Credentials> user = CredentialsOfUser(uid);
         if (user && !SaveAccessRefusal(rcPath.c_str(), old, *user)) who.push_back(uid);
     }
-    std::string text = "run the change as ";
-    for (std::size_t i = 0; i < who.size(); ++i) text += (i > 0 ? ", " : "") + UserText(who[i]);
-    return text + (who.empty() ? "root" : " or as root");
+    if (who.empty()) return _("run the change as root");
+    std::string users;
+    for (std::size_t i = 0; i < who.size(); ++i) (users += i > 0 ? _(", ") : "") += UserText(who[i]);
+    return Fill(_("run the change as %s or as root"), {users});
 }
 
 // Why a save of rcPath (status st) by this user is refused, as the first
@@ -181,23 +186,28 @@ std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, c
     struct stat dirStatus {};
     switch (refusal.reason) {
     case SaveRefusal::Reason::kReadOnly:
-        return "the file system of " + Safe(dir) + " is mounted read-only";
-    case SaveRefusal::Reason::kDirectory: {
-        std::string text = "changing settings needs write permission on the directory " + Safe(dir);
+        return Fill(_("the file system of %s is mounted read-only"), {Safe(dir)});
+    case SaveRefusal::Reason::kDirectory:
         // Its owner can give it, if it is someone the database knows.
-        if (::stat(dir.c_str(), &dirStatus) == 0 && CredentialsOfUser(dirStatus.st_uid))
-            text += ", which belongs to " + UserText(dirStatus.st_uid);
-        return text;
-    }
+        if (::stat(dir.c_str(), &dirStatus) == 0 && CredentialsOfUser(dirStatus.st_uid)) {
+            return Fill(_("changing settings needs write permission on the directory %s, which belongs to %s"),
+                        {Safe(dir), UserText(dirStatus.st_uid)});
+        }
+        return Fill(_("changing settings needs write permission on the directory %s"), {Safe(dir)});
     case SaveRefusal::Reason::kSticky:
-        return "the directory " + Safe(dir) +
-               " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may "
-               "replace a file in it";
+        return Fill(_("the directory %s is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner "
+                      "or root may replace a file in it"),
+                    {Safe(dir)});
     case SaveRefusal::Reason::kAccess:
-        return Safe(rcPath) + " belongs to " + OwnersOf(st) + "; saved by " +
-               (refusal.newUid == st.st_uid ? std::string("its owner") : UserText(refusal.newUid)) +
-               ", it would belong to " + UserText(refusal.newUid) + " and group " + Safe(GroupName(refusal.newGid)) +
-               ", and not everyone would keep the access they have";
+        if (refusal.newUid == st.st_uid) {
+            return Fill(_("%s belongs to %s; saved by its owner, it would belong to %s and group %s, and not everyone "
+                          "would keep the access they have"),
+                        {Safe(rcPath), OwnersOf(st), UserText(refusal.newUid), Safe(GroupName(refusal.newGid))});
+        }
+        return Fill(_("%s belongs to %s; saved by %s, it would belong to %s and group %s, and not everyone would keep "
+                      "the access they have"),
+                    {Safe(rcPath), OwnersOf(st), UserText(refusal.newUid), UserText(refusal.newUid),
+                     Safe(GroupName(refusal.newGid))});
     case SaveRefusal::Reason::kNone:
         break;
     }
@@ -212,7 +222,8 @@ void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::
     constexpr std::size_t kShown = 3;
     for (std::size_t i = 0; i < refusal.changes.size() && i < kShown; ++i) SayHint(ChangeText(refusal.changes[i]));
     if (refusal.changes.size() > kShown) {
-        SayHint("and " + std::to_string(refusal.changes.size() - kShown) + " more groups of users would gain or lose");
+        SayHint(Fill(_("and %s more groups of users would gain or lose"),
+                     {std::to_string(refusal.changes.size() - kShown)}));
     }
     if (refusal.reason != SaveRefusal::Reason::kReadOnly) SayHint(WhoCanChange(rcPath, st));
     if (refusal.reason == SaveRefusal::Reason::kDirectory) SayCopyOfDriversFile(rcPath);
@@ -231,7 +242,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
     // A program name whose model is empty, "." or ".." names the driver
     // root or a directory above it, which exist; that is no model either.
     if (model.empty()) {
-        SayHint("the program name names no model: the tool is run as ovprintconf_<model>");
+        SayHint(_("the program name names no model: the tool is run as ovprintconf_<model>"));
         SayInstalledModels(root);
         return;
     }
@@ -259,7 +270,7 @@ void HintSettingsNotOpened(int nErrno, const std::string& rcPath, const RcInfo& 
     std::string command = "printf '%s\\n' " + ShellQuoted("[" + std::string(info.szPrinter) + "]") + " > " +
                           ShellQuoted(rcPath) + " && " + Safe(BaseName(program)) + " --reset";
     if (cmd.rcPath) command += " -rcfile " + ShellQuoted(rcPath);
-    SayHint("to start one from the defaults: " + command);
+    SayHint(Fill(_("to start one from the defaults: %s"), {command}));
 }
 
 void HintSaveFailed(const Failure& failure, const std::string& rcPath, const struct stat& old) {
@@ -285,11 +296,11 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
         switch (failure.nErrno) {
         case EACCES:
         case EPERM:
-            SayHint("changing settings needs write permission on the directory " + Safe(dir));
+            SayHint(Fill(_("changing settings needs write permission on the directory %s"), {Safe(dir)}));
             return;
         case EROFS:
             // Permission bits do not help on a read-only mount.
-            SayHint("the file system of " + Safe(dir) + " is mounted read-only");
+            SayHint(Fill(_("the file system of %s is mounted read-only"), {Safe(dir)}));
             return;
         default:
             SayShortage(failure.nErrno);
@@ -315,18 +326,19 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
 void HintHowToRun(const std::string& root) {
     if (!HintsWanted()) return;
     SayHint(
-        "the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
-        "for example ovprintconf_tk201 --show; ovprintconf --help tells more");
+        _("the tool is run under the name of a model, ovprintconf_<model> (a link to it), "
+          "for example ovprintconf_tk201 --show; ovprintconf --help tells more"));
     SayInstalledModels(root);
 }
 
 void HintBusy(const std::string& rcPath) {
-    if (HintsWanted()) SayHint("another run or program holds " + Safe(rcPath) + "; try again when it has finished");
+    if (HintsWanted())
+        SayHint(Fill(_("another run or program holds %s; try again when it has finished"), {Safe(rcPath)}));
 }
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
-    const std::string refused = "the real run would be refused (status 1): ";
+    const std::string refused = _("the real run would be refused (status 1): ");
     struct stat st {};
     if (::fstat(settings.Get(), &st) != 0) return;
     if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), st)) {
@@ -337,7 +349,9 @@ void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     // security module, a network file system): its own answer for this user.
     const std::string dir = DirectoryOf(rcPath);
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        SayHint(refused + std::strerror(errno) + " to write in " + Safe(dir) + ", where the save makes its new file");
+        const int nErrno = errno;
+        SayHint(refused +
+                Fill(_("%s to write in %s, where the save makes its new file"), {std::strerror(nErrno), Safe(dir)}));
         return;
     }
     if (IsMountPoint(rcPath)) SayHint(refused + MountPointText(rcPath));
@@ -348,12 +362,12 @@ void HintSaveRefused(const SaveRefusal& refusal, const std::string& rcPath, cons
 }
 
 void HintReportLost() {
-    if (HintsWanted()) SayHint("the change was saved; only its report is lost, and a second run reports no change");
+    if (HintsWanted()) SayHint(_("the change was saved; only its report is lost, and a second run reports no change"));
 }
 
 void SayWaiting(const std::string& rcPath) {
     if (!HintsWanted()) return;
-    const std::string line = "waiting for another run to finish with " + Safe(rcPath) + "...\n";
+    const std::string line = Fill(_("waiting for another run to finish with %s..."), {Safe(rcPath)}) + '\n';
     (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

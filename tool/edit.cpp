@@ -36,6 +36,7 @@
 #include "tool/modes.h"
 #include "tool/run.h"
 #include "tool/settings_lock.h"
+#include "tool/translate.h"
 #include "tool/views.h"
 
 namespace ov {
@@ -315,21 +316,22 @@ bool SameSettings(const RcInfo& a, const Entries& b) {
 // The comment block at the top of a copy: what each key the model shows
 // takes. Comments are skipped by the settings reader.
 std::string CommentBlock(const RcInfo& info) {
-    std::string out = "# The settings of the " + Safe(info.szModel) +
-                      ", as the file holds them. Change the values after \"=\",\n"
-                      "# then save and leave the editor: they are checked before anything is\n"
-                      "# saved. Lines starting with \"#\" are not kept. What each key takes here:\n";
+    std::string out = Fill(_("# The settings of the %s, as the file holds them. Change the values after \"=\",\n"
+                             "# then save and leave the editor: they are checked before anything is\n"
+                             "# saved. Lines starting with \"#\" are not kept. What each key takes here:\n"),
+                           {Safe(info.szModel)});
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         const RcParam& param = info.pParams[i];
         if (!ShowsEntry(info, i)) continue;
         ((out += "#   ") += param.pszName) += ':';
         if (GetParamType(i, &info) == PARAM_TYPE_NUMBER) {
-            out += " a whole number from " + std::to_string(param.nMin) + " to " + std::to_string(param.nMax) + '\n';
+            out += Fill(_(" a whole number from %s to %s"), {std::to_string(param.nMin), std::to_string(param.nMax)}) +
+                   '\n';
             continue;
         }
         std::string choices = ChoicesText(info, i);
         std::replace(choices.begin(), choices.end(), '\n', ' ');
-        if (choices.empty()) choices = "(nothing permitted) ";
+        if (choices.empty()) choices = std::string(_("(nothing permitted)")) + ' ';
         (out += ' ') += choices;
         out.back() = '\n';
     }
@@ -365,7 +367,8 @@ public:
         for (const Finding& finding : m_shown) {
             const std::string line = "line " + std::to_string(finding.nLine);
             if (finding.bTooLong) {
-                const std::string text = line + " is longer than 1,023 bytes\n";
+                const std::string text =
+                    Fill(_("line %s is longer than 1,023 bytes"), {std::to_string(finding.nLine)}) + '\n';
                 (void)std::fwrite(text.data(), 1, text.size(), stderr);
                 continue;
             }
@@ -377,12 +380,12 @@ public:
             (void)std::fwrite(said.data(), 1, said.size(), stderr);
             if (finding.nAlsoOn != 0) {
                 const std::string also =
-                    at + "the key is set on line " + std::to_string(finding.nAlsoOn) + " already\n";
+                    at + Fill(_("the key is set on line %s already"), {std::to_string(finding.nAlsoOn)}) + '\n';
                 (void)std::fwrite(also.data(), 1, also.size(), stderr);
             }
         }
         if (m_nMore == 0) return;
-        const std::string more = "... and " + std::to_string(m_nMore) + " more findings\n";
+        const std::string more = Fill(_("... and %s more findings"), {std::to_string(m_nMore)}) + '\n';
         (void)std::fwrite(more.data(), 1, more.size(), stderr);
     }
 
@@ -489,11 +492,15 @@ std::string EditedText(const RcInfo& edited, const Entries& file, const StoredTe
     for (int i = 0; i < RC_PARAM_COUNT; ++i) {
         if (!Differs(edited, file, i)) continue;
         ValueBuffer buf{};
-        (((out += out.empty() ? "your edit set " : ", ") += edited.pParams[i].pszName) += '=') +=
-            ValueText(edited, i, buf);
-        if (DeletedLine(edited, file, stored, setOn, i)) out += " (its line deleted: back to its default)";
+        std::string setting = std::string(edited.pParams[i].pszName) + '=';
+        setting += ValueText(edited, i, buf);
+        if (DeletedLine(edited, file, stored, setOn, i))
+            setting = Fill(_("%s (its line deleted: back to its default)"), {setting});
+        // TRANSLATORS: between the settings of a list, "Media=Glossy, Duplex=None".
+        if (!out.empty()) out += _(", ");
+        out += setting;
     }
-    return out + '\n';
+    return Fill(_("your edit set %s"), {out}) + '\n';
 }
 
 enum class Next { kEditAgain, kFreshCopy, kEnd };
@@ -623,7 +630,7 @@ private:
         }
         if (!findings.Empty()) {
             findings.Show();
-            if (Ask("What now? (e)dit again, e(x)it without saving: ", "ex") == 'e') return Next::kEditAgain;
+            if (Ask(_("What now? (e)dit again, e(x)it without saving: "), "ex") == 'e') return Next::kEditAgain;
             return End(findings.Status());
         }
         if (SameSettings(edited.info, m_file)) return End(NoChange());
@@ -676,8 +683,8 @@ private:
         const int nCode = ReportFailure(Failed(ERR_OPEN_FILE, Step::kOpen).About(Safe(m_dir.CopyPath())), m_run);
         if (HintsWanted()) {
             SayHint(
-                "the copy's directory was moved away while the editor ran and another put in its place: nothing "
-                "was saved; give TMPDIR a directory only you may write");
+                _("the copy's directory was moved away while the editor ran and another put in its place: nothing "
+                  "was saved; give TMPDIR a directory only you may write"));
         }
         return nCode;
     }
@@ -710,14 +717,14 @@ private:
         if (saved.StartsOver()) {
             (void)ReportFailure(Failed(kExitSettingsBusy, Step::kEditChanged).About(Safe(m_run.rcPath)), m_run);
             (void)std::fwrite(m_edits.data(), 1, m_edits.size(), stderr);
-            if (Ask("What now? (e)dit again from the file as it is now, e(x)it without saving: ", "ex") == 'e') {
+            if (Ask(_("What now? (e)dit again from the file as it is now, e(x)it without saving: "), "ex") == 'e') {
                 return Next::kFreshCopy;
             }
             return End(kExitSettingsBusy);
         }
         const int nStatus = ReportFailure(saved.Why(), m_run);
         if (saved.Why().step == Step::kBusy) {
-            if (Ask("What now? (e)dit again and save then, e(x)it without saving: ", "ex") == 'e') {
+            if (Ask(_("What now? (e)dit again and save then, e(x)it without saving: "), "ex") == 'e') {
                 return Next::kEditAgain;
             }
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tool/translate.h"
+
 namespace ov {
 namespace {
 
@@ -14,9 +16,13 @@ bool g_bHintsForced = false;  // --hints: a program shows them to a person
 
 void ForceHints() { g_bHintsForced = true; }
 
+// A hint is about to be said: in the user's language, the system's
+// reasons (strerror) among it.
 bool HintsWanted() {
     static const bool bTerminal = ::isatty(2) == 1;
-    return bTerminal || g_bHintsForced;
+    if (!bTerminal && !g_bHintsForced) return false;
+    UseUsersLanguage();
+    return true;
 }
 
 void SayHint(std::string_view text) {

@@ -21,6 +21,7 @@
 #include "tool/mode_table.h"
 #include "tool/paths.h"
 #include "tool/suggestions.h"
+#include "tool/translate.h"
 
 namespace ov {
 namespace {
@@ -167,6 +168,7 @@ int ReportFailure(const Failure& failure, const Run& run) {
 
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config) {
     SetDriverRoot(config.pszDriverRoot);
+    SetLocaleDir(config.pszLocaleDir);
     // Nothing to tell a run without even a program name but its message.
     if (argc <= 0) {
         WriteMessageOf(Failed(ERR_INVALID_OPTION, Step::kMisuse));

@@ -11,6 +11,7 @@
 #include "tool/escape.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
+#include "tool/translate.h"
 
 namespace ov {
 namespace {
@@ -40,17 +41,17 @@ std::string PermittedOf(const RcInfo& info, int i) {
     const std::string permitted = Choices(info, i, true);
     const std::string model = Safe(info.szModel);
     const char* pszOption = info.pParams[i].pszOption;
-    return permitted.empty() ? "the " + model + " permits no choice of " + pszOption
-                             : "the " + model + " permits " + pszOption + " " + permitted;
+    return permitted.empty() ? Fill(_("the %s permits no choice of %s"), {model, pszOption})
+                             // TRANSLATORS: the model, the option, its choices ("Plain Glossy").
+                             : Fill(_("the %s permits %s %s"), {model, pszOption, permitted});
 }
 
 std::string RangeOf(const RcParam& param) {
-    std::string out = param.pszOption;
-    out += " takes a whole number from ";
-    AppendNumber(out, param.nMin);
-    out += " to ";
-    AppendNumber(out, param.nMax);
-    return out;
+    std::string min;
+    std::string max;
+    AppendNumber(min, param.nMin);
+    AppendNumber(max, param.nMax);
+    return Fill(_("%s takes a whole number from %s to %s"), {param.pszOption, min, max});
 }
 
 std::string Lower(std::string_view text) {
@@ -142,7 +143,8 @@ std::string OptionsWithChoice(const RcParam& param, std::string_view value, cons
         if (&other == &param) continue;
         for (int j = 0; j < other.nCount; ++j) {
             if (!EqualsIgnoringCase(value, other.ppszValue[j])) continue;
-            if (!out.empty()) out += ", ";
+            // TRANSLATORS: between the options of a list, "-pt (PaperType), -feed (PaperSource)".
+            if (!out.empty()) out += _(", ");
             out += other.pszOption;
             out += " (";
             out += other.pszName;
@@ -246,16 +248,16 @@ Unwrapped Unwrap(std::string_view value) {
 
 // What wraps value, in words: "the value ends with a space", ...
 std::string WrappingOf(std::string_view value, const Unwrapped& bare) {
-    if (bare.bTypographic) return "the value is in typographic quotes, which the shell keeps as part of it";
-    if (bare.bQuoted) return "the value keeps its quotes (quoted twice)";
+    if (bare.bTypographic) return _("the value is in typographic quotes, which the shell keeps as part of it");
+    if (bare.bQuoted) return _("the value keeps its quotes (quoted twice)");
     const bool bLeading = value.starts_with(' ') || value.starts_with('\t');
     const bool bTrailing = value.ends_with(' ') || value.ends_with('\t');
-    if (bLeading && bTrailing) return "the value begins and ends with a space";
-    return bLeading ? "the value begins with a space" : "the value ends with a space";
+    if (bLeading && bTrailing) return _("the value begins and ends with a space");
+    return bLeading ? _("the value begins with a space") : _("the value ends with a space");
 }
 
 // "usage: PROGRAM ", argument 0 shown safely.
-std::string UsagePrefix(std::string_view program) { return "usage: " + Safe(BaseName(program)) + " "; }
+std::string UsagePrefix(std::string_view program) { return _("usage: ") + Safe(BaseName(program)) + " "; }
 
 // The update cmd gave, as a command a person can run: its flags, then its
 // words with the first that is word replaced by replacement (left out
@@ -288,8 +290,9 @@ std::string CommandWithout(const CommandLine& cmd, std::string_view program, std
 constexpr std::string_view kEndOfOptions = "--";
 
 void HintEndOfOptions(const CommandLine* pCmd, std::string_view program) {
-    SayHint("-- does not end the options here: leave it out" +
-            (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, kEndOfOptions) : std::string()));
+    SayHint(pCmd != nullptr ? Fill(_("-- does not end the options here: leave it out, as in %s"),
+                                   {CommandWithout(*pCmd, program, kEndOfOptions)})
+                            : _("-- does not end the options here: leave it out"));
 }
 
 // Whether the update's words hold a "--" (not as the settings file's path).
@@ -302,8 +305,8 @@ bool HoldsEndOfOptions(const CommandLine& cmd) {
 
 // --json where a change told as JSON was meant: that is --report's.
 void HintJsonForReport(const CommandLine& cmd, std::string_view program) {
-    SayHint("--json shows the settings and changes none; for a change told as JSON, put --report first: " +
-            CommandWith(cmd, program, ModeOf(ModeId::kJson).word, {}, true));
+    SayHint(Fill(_("--json shows the settings and changes none; for a change told as JSON, put --report first: %s"),
+                 {CommandWith(cmd, program, ModeOf(ModeId::kJson).word, {}, true)}));
 }
 
 // An option typed with a mode word's two dashes ("--media"): said, with
@@ -316,13 +319,12 @@ bool HintOptionAsModeWord(std::string_view word, const RcInfo& info, const Comma
     if (pNear == nullptr) return false;
     const std::string_view mode = ModeWordLike(word);
     if (!mode.empty() && EditDistance(word, mode) <= DistanceToOption(word, *pNear)) return false;
-    const std::string mistake = Safe(word) + " is neither a mode word nor an option: ";
     if (pCmd == nullptr) {
-        SayHint(mistake + "did you mean " + pNear->pszOption + "?");
+        SayHint(Fill(_("%s is neither a mode word nor an option: did you mean %s?"), {Safe(word), pNear->pszOption}));
         return true;
     }
-    SayHint(mistake + pNear->pszName + " is set with " + pNear->pszOption + ", as in " +
-            CommandWith(*pCmd, program, word, pNear->pszOption));
+    SayHint(Fill(_("%s is neither a mode word nor an option: %s is set with %s, as in %s"),
+                 {Safe(word), pNear->pszName, pNear->pszOption, CommandWith(*pCmd, program, word, pNear->pszOption)}));
     return true;
 }
 
@@ -347,25 +349,24 @@ bool HintChoiceAsName(std::string_view word, const RcInfo& info, std::string_vie
     const std::string command = Safe(BaseName(program));
     const RcParam& first = info.pParams[owners.front()];
     if (owners.size() == 1) {
-        SayHint(Safe(word) + " is a choice of " + first.pszOption + " (" + first.pszName +
-                "), not an option or a key: " + command + " " + first.pszOption + " " + pszChoice +
-                " chooses it, and " + command + " --reset " + first.pszOption + " gives " + first.pszName +
-                " its default");
+        SayHint(Fill(_("%s is a choice of %s (%s), not an option or a key: %s chooses it, and %s gives %s its default"),
+                     {Safe(word), first.pszOption, first.pszName, command + " " + first.pszOption + " " + pszChoice,
+                      command + " --reset " + first.pszOption, first.pszName}));
         return true;
     }
     std::string options;
     for (const int i : owners) {
-        if (!options.empty()) options += ", ";
+        if (!options.empty()) options += _(", ");
         options += info.pParams[i].pszOption;
     }
-    SayHint(Safe(word) + " is a choice of " + options + ", not an option or a key: name the option to reset, as in " +
-            command + " --reset " + first.pszOption);
+    SayHint(Fill(_("%s is a choice of %s, not an option or a key: name the option to reset, as in %s"),
+                 {Safe(word), options, command + " --reset " + first.pszOption}));
     return true;
 }
 
 // What a --reset without a name does.
 void HintBareReset(std::string_view program) {
-    SayHint("a bare --reset resets every option to its default: " + Safe(BaseName(program)) + " --reset");
+    SayHint(Fill(_("a bare --reset resets every option to its default: %s"), {Safe(BaseName(program)) + " --reset"}));
 }
 
 // A word of the wrong shape where an option or a mode word belongs: a word
@@ -374,27 +375,28 @@ void HintBareReset(std::string_view program) {
 // none of these shapes.
 bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandLine* pCmd, std::string_view program) {
     if (IsChangeWord(word)) {
-        SayHint("changing settings needs no mode word: the pairs alone do it" +
-                (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, word) : std::string()));
+        SayHint(pCmd != nullptr ? Fill(_("changing settings needs no mode word: the pairs alone do it, as in %s"),
+                                       {CommandWithout(*pCmd, program, word)})
+                                : _("changing settings needs no mode word: the pairs alone do it"));
         return true;
     }
     if (HintOptionAsModeWord(word, info, pCmd, program)) return true;
     if (word.starts_with("--") && !IsModeWord(word)) {
         const std::string_view meant = ModeWordLike(word);
-        SayHint(meant.empty() ? Safe(word) + " is not a mode word; --help lists them"
-                              : Safe(word) + " is not a mode word: did you mean " + std::string(meant) + "?");
+        SayHint(meant.empty() ? Fill(_("%s is not a mode word; --help lists them"), {Safe(word)})
+                              : Fill(_("%s is not a mode word: did you mean %s?"), {Safe(word), meant}));
         return true;
     }
     if (!word.starts_with('-') && IsModeWord("--" + std::string(word))) {
-        SayHint("did you mean --" + std::string(word) + "? (mode words start with --)");
+        SayHint(Fill(_("did you mean %s? (mode words start with --)"), {"--" + std::string(word)}));
         return true;
     }
     // "-md=Glossy", and "Media=Glossy" as the settings file writes it.
     if (const std::size_t nEqual = word.find('='); nEqual != std::string_view::npos) {
         const int i = FindParamByName(word.substr(0, nEqual), &info);
         if (i >= 0) {
-            SayHint(std::string("an option and its value are two words: ") + info.pParams[i].pszOption + " " +
-                    ShellQuoted(word.substr(nEqual + 1)));
+            SayHint(Fill(_("an option and its value are two words: %s"),
+                         {std::string(info.pParams[i].pszOption) + " " + ShellQuoted(word.substr(nEqual + 1))}));
             return true;
         }
     }
@@ -402,7 +404,7 @@ bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandL
 }
 
 void HintMisplacedModeWord(std::string_view word, const std::string& usage) {
-    SayHint(std::string(word) + " must be the first argument: " + usage + std::string(SynopsisOfWord(word)));
+    SayHint(Fill(_("%s must be the first argument: %s"), {word, usage + std::string(SynopsisOfWord(word))}));
 }
 
 bool IsHelpLike(std::string_view arg) { return arg == "-h" || arg == "-help" || arg == "-?"; }
@@ -421,14 +423,15 @@ bool HintFlagOutOfPlace(std::string_view word, Place place, const CommandLine* p
     const FlagInfo* pFlag = FindFlag(word);
     if (pFlag == nullptr) return false;
     if (pCmd != nullptr && FlagGiven(*pCmd, pFlag->id)) {
-        SayHint(std::string(word) + " is given once" + (pFlag->bFirstOnly ? ", before everything else" : ""));
+        SayHint(
+            Fill(pFlag->bFirstOnly ? _("%s is given once, before everything else") : _("%s is given once"), {word}));
     } else if (pFlag->bFirstOnly || place == Place::kNameOfChange) {
-        SayHint("put " + std::string(word) + " first");
+        SayHint(Fill(_("put %s first"), {word}));
     } else if (place == Place::kName) {
-        SayHint(std::string(word) + " goes only with a change: an update, --reset or --edit");
+        SayHint(Fill(_("%s goes only with a change: an update, --reset or --edit"), {word}));
     } else {
-        SayHint(std::string(word) + " goes before the pairs: " + UsagePrefix(program) +
-                std::string(ModeOf(ModeId::kUpdate).synopsis));
+        SayHint(Fill(_("%s goes before the pairs: %s"),
+                     {word, UsagePrefix(program) + std::string(ModeOf(ModeId::kUpdate).synopsis)}));
     }
     return true;
 }
@@ -448,11 +451,11 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     if (word == kEndOfOptions) {
         HintEndOfOptions(pPair, program);
     } else if (IsHelpLike(word)) {
-        SayHint("did you mean --help?");
+        SayHint(Fill(_("did you mean %s?"), {"--help"}));
     } else if (IsChangeWord(word)) {
         (void)HintMisshapenWord(word, info, pCmd, program);
     } else if (!mode.empty() && !IsModeWord(word)) {
-        SayHint("did you mean " + std::string(mode) + "? (a mode word comes first)");
+        SayHint(Fill(_("did you mean %s? (a mode word comes first)"), {mode}));
     } else if (word == ModeOf(ModeId::kJson).word && place == Place::kLoneWord && pCmd != nullptr) {
         HintJsonForReport(*pCmd, program);
     } else if (place == Place::kNameOfChange && HintChoiceAsName(word, info, program)) {
@@ -460,14 +463,14 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     } else if (IsModeWord(word)) {
         HintMisplacedModeWord(word, UsagePrefix(program));
     } else if (const RcParam* pNear = bLoneOption ? nullptr : NearestOption(word, info)) {
-        SayHint("did you mean " + std::string(pNear->pszOption) + "?");
+        SayHint(Fill(_("did you mean %s?"), {pNear->pszOption}));
     } else if (HintMisshapenWord(word, info, pCmd, program)) {
         return;
     } else if (place == Place::kLoneWord) {
-        SayHint(Safe(word) + " has no value: options and values come in pairs");
+        SayHint(Fill(_("%s has no value: options and values come in pairs"), {Safe(word)}));
     } else {
-        SayHint(place == Place::kPair ? "--show lists the options with their current values; see also --help"
-                                      : "name an option (-md) or a key (Media); --show lists them");
+        SayHint(place == Place::kPair ? _("--show lists the options with their current values; see also --help")
+                                      : _("name an option (-md) or a key (Media); --show lists them"));
         if (place == Place::kNameOfChange) HintBareReset(program);
     }
 }
@@ -490,12 +493,12 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
             SayHint(RangeOf(param));
             return;
         }
-        SayHint(ShellQuoted(value) + " is not a whole number: " + RangeOf(param));
+        SayHint(Fill(_("%s is not a whole number: %s"), {ShellQuoted(value), RangeOf(param)}));
         long n = 0;
         const auto parsed = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
         if (trimmed != value && !trimmed.empty() && parsed.ec == std::errc() &&
             parsed.ptr == trimmed.data() + trimmed.size() && n >= param.nMin && n <= param.nMax) {
-            SayHint(WrappingOf(value, bare) + ": did you mean " + Safe(trimmed) + "?");
+            SayHint(Fill(_("%s: did you mean %s?"), {WrappingOf(value, bare), Safe(trimmed)}));
         }
         return;
     }
@@ -504,25 +507,26 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         return;
     }
     // Only what the model permits: a hint never leads to a refusal.
-    SayHint(std::string(param.pszOption) + " takes " + Choices(info, refusal.nIndex, true));
+    SayHint(Fill(_("%s takes %s"), {param.pszOption, Choices(info, refusal.nIndex, true)}));
     if (value.empty()) {
-        SayHint("the value is empty ('')");
+        SayHint(_("the value is empty ('')"));
         return;
     }
     const MeantChoice meant = NearestChoice(info, refusal.nIndex, trimmed);
     if (meant.pszValue != nullptr) {
-        std::string why;
         if (trimmed != value) {
-            why = WrappingOf(value, bare) + ": ";
+            SayHint(Fill(_("%s: did you mean %s?"), {WrappingOf(value, bare), meant.pszValue}));
         } else if (meant.bListingName) {
-            why = ShellQuoted(value) + " is the listing's name of " + meant.pszValue + ": ";
+            SayHint(Fill(_("%s is the listing's name of %s: did you mean %s?"),
+                         {ShellQuoted(value), meant.pszValue, meant.pszValue}));
+        } else {
+            SayHint(Fill(_("did you mean %s?"), {meant.pszValue}));
         }
-        SayHint(why + "did you mean " + meant.pszValue + "?");
         return;
     }
     // A value of another option given to this one.
     const std::string others = OptionsWithChoice(param, value, info);
-    if (!others.empty()) SayHint(ShellQuoted(value) + " is a choice of " + others);
+    if (!others.empty()) SayHint(Fill(_("%s is a choice of %s"), {ShellQuoted(value), others}));
 }
 
 void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view program, bool bModeChanges) {
@@ -531,7 +535,8 @@ void HintUnknownName(std::string_view name, const RcInfo& info, std::string_view
 }
 
 void HintHiddenOption(std::string_view name, const RcInfo& info) {
-    if (HintsWanted()) SayHint("the " + Safe(info.szModel) + " hides " + Safe(name) + ": no mode shows or changes it");
+    if (HintsWanted())
+        SayHint(Fill(_("the %s hides %s: no mode shows or changes it"), {Safe(info.szModel), Safe(name)}));
 }
 
 void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& info) {
@@ -570,7 +575,7 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
         SayHint(usage + std::string(mode.synopsis));
         return;
     case Misuse::Kind::kRepeatedFlag:
-        SayHint(Safe(misuse.subject) + " is given once, before everything else");
+        SayHint(Fill(_("%s is given once, before everything else"), {Safe(misuse.subject)}));
         return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
@@ -587,19 +592,20 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
 }
 
 void HintEditNeedsTerminal() {
-    if (HintsWanted()) SayHint("a script gives the settings as OPTION VALUE pairs, or uses the collection");
+    if (HintsWanted()) SayHint(_("a script gives the settings as OPTION VALUE pairs, or uses the collection"));
 }
 
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value) {
     if (!HintsWanted()) return;
-    SayHint("the file says " + Safe(stored) + ", which the tool does not take; it uses and writes " + Safe(value));
+    SayHint(
+        Fill(_("the file says %s, which the tool does not take; it uses and writes %s"), {Safe(stored), Safe(value)}));
 }
 
 void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
     if (!HintsWanted()) return;
     const RcParam& param = info.pParams[i];
-    SayHint(Safe(value) + " is not permitted: " +
-            (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
+    SayHint(Fill(_("%s is not permitted: %s"),
+                 {Safe(value), GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)}));
 }
 
 void HintModelMeant(std::string_view model, std::span<const std::string> installed) {
@@ -608,7 +614,7 @@ void HintModelMeant(std::string_view model, std::span<const std::string> install
     const auto meant = std::find_if(installed.begin(), installed.end(),
                                     [&](const std::string& name) { return EqualsIgnoringCase(shown, name); });
     if (meant != installed.end())
-        SayHint("did you mean " + *meant + "? model names keep their case: run ovprintconf_" + *meant);
+        SayHint(Fill(_("did you mean %s? model names keep their case: run %s"), {*meant, "ovprintconf_" + *meant}));
 }
 
 }  // namespace ov

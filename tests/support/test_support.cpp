@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -479,6 +480,64 @@ bool Terminal::ReadSome(int nWaitMs) {
     }
     m_out.append(buf, static_cast<std::size_t>(n));
     return true;
+}
+
+namespace {
+
+constexpr const char* kTestLocales[] = {"ja_JP.UTF-8", "en_US.UTF-8"};
+
+bool LocaleInstalled(const char* pszName) {
+    const locale_t loc = ::newlocale(LC_ALL_MASK, pszName, nullptr);
+    if (loc == nullptr) return false;
+    ::freelocale(loc);
+    return true;
+}
+
+// "" where the machine has the test locales, else the test build's own.
+const std::string& TestLocPath() {
+    static const std::string path =
+        std::all_of(std::begin(kTestLocales), std::end(kTestLocales), LocaleInstalled) ? "" : OV_TEST_LOCPATH;
+    return path;
+}
+
+}  // namespace
+
+bool LocalesReady(std::string* pWhy) {
+    for (const char* pszName : kTestLocales) {
+        if (TestLocPath().empty() || Exists(TestLocPath() + "/" + pszName + "/LC_CTYPE")) continue;
+        *pWhy = std::string("no ") + pszName + " here nor in " + TestLocPath() + " (localedef, package locales)";
+        return false;
+    }
+    return true;
+}
+
+void UseLocale(const std::string& lang) {
+    // LOCPATH stays as given unless the build's locales are needed.
+    for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"}) ::unsetenv(pszName);
+    if (lang.empty()) {
+        ::unsetenv("LANG");
+    } else {
+        ::setenv("LANG", lang.c_str(), 1);
+    }
+    if (!TestLocPath().empty()) ::setenv("LOCPATH", TestLocPath().c_str(), 1);
+}
+
+bool HasJapanese(const std::string& text) {
+    for (std::size_t k = 0; k + 2 < text.size(); ++k) {
+        const auto b0 = static_cast<unsigned char>(text[k]);
+        const auto b1 = static_cast<unsigned char>(text[k + 1]);
+        // U+3040..U+30FF: E3 81 80 .. E3 83 BF; U+4E00..U+9FFF: E4 B8 80 .. E9 BF BF.
+        if (b0 == 0xE3 && b1 >= 0x81 && b1 <= 0x83) return true;
+        if ((b0 == 0xE4 && b1 >= 0xB8) || (b0 >= 0xE5 && b0 <= 0xE9)) return true;
+    }
+    return false;
+}
+
+bool IsSystemReason(const std::string& text) {
+    for (int nErrno = 1; nErrno < 134; ++nErrno) {
+        if (text == std::strerror(nErrno)) return true;
+    }
+    return false;
 }
 
 }  // namespace ovtest

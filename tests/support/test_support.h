@@ -107,6 +107,19 @@ private:
     std::string m_program;
 };
 
+// For RunOptions::inChild: the child's locale is lang alone (LANG, with
+// LC_ALL, LC_MESSAGES, LC_CTYPE and LANGUAGE unset; "" unsets LANG too).
+// ja_JP.UTF-8 and en_US.UTF-8, where the machine lacks them, come from the
+// directory the test build makes them in with localedef.
+void UseLocale(const std::string& lang);
+// Whether UseLocale has ja_JP.UTF-8 and en_US.UTF-8; if not, why in *pWhy.
+bool LocalesReady(std::string* pWhy);
+// Whether text holds a character of Japanese script (hiragana, katakana
+// or a kanji) in UTF-8.
+bool HasJapanese(const std::string& text);
+// Whether text is the C library's English text for an errno value.
+bool IsSystemReason(const std::string& text);
+
 // For RunOptions::inChild: become the unprivileged user nobody (when root).
 void BecomeNobody();
 // Whether nobody can run the model's program and reach its directory; the
