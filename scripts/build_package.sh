@@ -16,8 +16,7 @@ src=$(cd "$1" && pwd) out=$2
 [[ -f $src/debian/changelog ]] ||
   { echo "make package: $src has no debian/: the package is built from a clone of the repository" >&2; exit 1; }
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
-upstream=${version%-*}
-tree="$out/ovprintconf-$upstream"
+upstream=${version%-*} revision=${version##*-}
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -25,12 +24,21 @@ step() { echo "make package: $*" >&2; }
 
 step "the release tarball (make dist)"
 tarball=$("$src/scripts/make_dist.sh" --no-check "$src" "$out/dist")
-[[ $tarball == */ovprintconf-$upstream.tar.gz ]] ||
+# A development version's package carries the tarball's build part, its
+# commit: debian/changelog says 1.2.1~dev-1, the package is
+# 1.2.1~dev+20270105030112.ga9c66dd0f1-1, so that no two commits' packages
+# share a version and dpkg upgrades each by a later one.
+made=${tarball##*/ovprintconf-}
+made=${made%.tar.gz}
+[[ $made == "$upstream" || ($upstream == *~dev && $made == "$upstream"+*) ]] ||
   { echo "debian/changelog says $upstream, the project's version is another: $tarball" >&2; exit 1; }
+upstream=$made version=$made-$revision
+tree="$out/ovprintconf-$upstream"
 mv "$tarball" "$out/ovprintconf_$upstream.orig.tar.gz"
 rmdir "$out/dist"
 tar -C "$out" -xzf "$out/ovprintconf_$upstream.orig.tar.gz"
 (cd "$src" && git ls-files -z debian) | (cd "$src" && xargs -0 cp --parents -t "$tree")
+sed -i "1s/^ovprintconf ([^)]*)/ovprintconf ($version)/" "$tree/debian/changelog"
 # The clone's modes and tar's as a user follow the umask they were made
 # under (077: 0600 and 0700); the source package would carry them.
 chmod -R u=rwX,go=rX "$tree"
