@@ -65,11 +65,59 @@ else
   echo "not checked: the Debian package's version ($src has no debian/, which a release tarball leaves out)"
 fi
 
-# The collection needs a tool version that exists, and says which.
+# The collection: galaxy.yml's version is its changelog's newest release;
+# it needs a tool version that exists, no newer than this one, and its
+# release notes say so; a release of the tool releases it too (no fragment
+# waits, and it did not change since its version last moved).
 coll="$src/ansible/ansible_collections/ovprintconf/printer"
+collection_release() { python3 "$src/scripts/collection_release.py" "$@"; }
+collection_release check "$coll" >/dev/null || fail "the collection's version and its changelog disagree"
 needed=$(sed -n 's/^MINIMUM_TOOL_VERSION = "\(.*\)"$/\1/p' "$coll/plugins/module_utils/ovprintconf.py")
 [[ -n $needed ]] || fail "the collection names no tool version it needs"
 grep -q "^## $needed " "$src/NEWS.md" || fail "the collection needs ovprintconf $needed, which NEWS.md does not know"
+[[ $(printf '%s\n' "$needed" "${version%%~*}" | sort -V | tail -n 1) == "${version%%~*}" ]] ||
+  fail "the collection needs ovprintconf $needed, newer than this one, $version"
+cat "$coll/changelogs/changelog.yaml" "$coll"/changelogs/fragments/*.y*ml 2>/dev/null | tr -s ' \n' '  ' |
+  grep -qF "ovprintconf $needed or later" || fail "the collection's release notes never say it needs ovprintconf $needed or later"
+if released "$version"; then
+  if [[ -e $src/.git && ! -f $src/cmake/tarball-commit.txt ]]; then
+    collection_release released "$coll" >/dev/null || fail "release $version leaves the collection unreleased"
+  else
+    echo "not checked: that the collection is released with $version ($src has no history)"
+  fi
+fi
+# The same on a history of its own: changed without moving, refused; with a
+# fragment waiting, refused; released by the script, it passes.
+crepo=$(mktemp -d)
+mkdir -p "$crepo/c/changelogs/fragments" "$crepo/c/plugins"
+cp "$coll/galaxy.yml" "$coll/CHANGELOG.rst" "$crepo/c/"
+cp "$coll/changelogs/changelog.yaml" "$coll/changelogs/config.yaml" "$crepo/c/changelogs/"
+echo "one" >"$crepo/c/plugins/module.py"
+refused_with() {  # TEXT COMMAND...: COMMAND fails and says TEXT
+  local text=$1
+  shift
+  ! "$@" 2>"$crepo/err" >/dev/null && grep -qF -- "$text" "$crepo/err"
+}
+ccommit() { git -C "$crepo" add -A && git -C "$crepo" -c user.name=test -c user.email=test@localhost commit -qm "$1"; }
+git -C "$crepo" init -q
+ccommit "the collection as released"
+collection_release released "$crepo/c" >/dev/null 2>&1 || fail "a collection as released is refused"
+echo "two" >"$crepo/c/plugins/module.py"
+ccommit "a change of the module"
+refused_with "its version did not move" collection_release released "$crepo/c" ||
+  fail "a collection changed since its release passed: $(cat "$crepo/err")"
+printf 'minor_changes:\n  - module - does two.\n' >"$crepo/c/changelogs/fragments/two.yml"
+ccommit "its fragment"
+refused_with "fragments wait" collection_release released "$crepo/c" ||
+  fail "a collection with a fragment waiting passed: $(cat "$crepo/err")"
+was=$(collection_release check "$crepo/c")
+now=$(collection_release release "$crepo/c" --date 2027-01-06 --summary "Two.") || fail "the collection's release failed"
+[[ $now != "$was" && $(printf '%s\n' "$was" "$now" | sort -V | tail -n 1) == "$now" ]] || fail "released $was as $now"
+ccommit "release the collection"
+[[ $(collection_release released "$crepo/c") == "$now" ]] || fail "the released collection is refused"
+grep -q "^v$now\$" "$crepo/c/CHANGELOG.rst" || fail "CHANGELOG.rst lacks v$now"
+grep -qF -- "- module - does two." "$crepo/c/CHANGELOG.rst" || fail "CHANGELOG.rst lacks the release's change"
+rm -rf "$crepo"
 
 # dpkg's order: a development version after the last release and before
 # the release it leads to.
