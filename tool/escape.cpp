@@ -108,6 +108,15 @@ std::string Safe(std::string_view text) {
     return out;
 }
 
+std::string ShellQuoted(std::string_view value) {
+    constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+./:,@%=";
+    if (!value.empty() && value.find_first_not_of(kPlain) == std::string_view::npos) return Safe(value);
+    std::string out = "'";
+    for (const char c : value) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    out += '\'';
+    return Safe(out);
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     AppendJsonText(out, text);

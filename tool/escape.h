@@ -1,5 +1,5 @@
 // Text for people and programs: UTF-8 checks, names from files made safe
-// for a terminal, and JSON strings.
+// for a terminal, values quoted for a shell, and JSON strings.
 #ifndef OVPRINTCONF_TOOL_ESCAPE_H
 #define OVPRINTCONF_TOOL_ESCAPE_H
 
@@ -19,6 +19,12 @@ std::size_t ValidUtf8Sequence(std::string_view text, std::size_t* pnSkip) noexce
 // appended as it is.
 void AppendSafe(std::string& out, std::string_view text);
 std::string Safe(std::string_view text);
+
+// A value as a person would type it to a shell: as it is when it holds
+// only characters no shell treats specially, else in single quotes (so an
+// empty value, or one with a space at its end, shows as what it is); shown
+// safely, as Safe does.
+std::string ShellQuoted(std::string_view value);
 
 // Appends text as a JSON string literal (RFC 8259), quotes included: control
 // characters escaped, invalid UTF-8 replaced by U+FFFD, one replacement for

@@ -12,10 +12,10 @@
 #include "src_header/report.h"
 #include "tool/apply.h"
 #include "tool/config.h"
-#include "tool/hints.h"
 #include "tool/mode_table.h"
 #include "tool/model_lists.h"
 #include "tool/paths.h"
+#include "tool/suggestions.h"
 #include "tool/views.h"
 
 namespace ov {

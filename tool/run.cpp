@@ -24,11 +24,12 @@
 #include "src_header/text.h"
 #include "tool/cmdline.h"
 #include "tool/config.h"
-#include "tool/hints.h"
+#include "tool/diagnosis.h"
 #include "tool/mode_table.h"
 #include "tool/modes.h"
 #include "tool/paths.h"
 #include "tool/settings_lock.h"
+#include "tool/suggestions.h"
 #include "tool/views.h"
 
 namespace ov {

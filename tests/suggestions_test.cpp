@@ -1,6 +1,6 @@
 // The hints on their own: what a person is told after a refusal or a
 // misplaced word, once hints are wanted.
-#include "tool/hints.h"
+#include "tool/suggestions.h"
 
 #include <gtest/gtest.h>
 
