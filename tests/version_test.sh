@@ -20,12 +20,14 @@ released() { [[ $1 != *~* ]]; }
 [[ $("$tool" --version | head -n 1) == "ovprintconf $version" ]] || fail "--version says $("$tool" --version)"
 # The build part of a development version: the commit's time (UTC) and hash,
 # from the history or, in an unpacked tarball, from what make dist wrote.
-commit_of() {  # DIR: "TIME HASH" of the tree's commit
+commit_of() {  # DIR: "TIME HASH" of the tree's commit; nothing where it has none
   if [[ -f $1/cmake/tarball-commit.txt ]]; then cat "$1/cmake/tarball-commit.txt"
-  else TZ=UTC git -C "$1" log -1 --date=format-local:%Y%m%d%H%M%S --format='%cd %H'; fi
+  elif [[ -e $1/.git ]]; then TZ=UTC git -C "$1" log -1 --date=format-local:%Y%m%d%H%M%S --format='%cd %H'; fi
 }
 build_part() { local c; c=$(commit_of "$1"); echo "${c%% *}.g$(cut -c1-10 <<<"${c#* }")"; }
-if ! released "$version"; then
+if [[ -z $(commit_of "$src") ]]; then
+  echo "not checked: the version's build part ($src is neither a clone nor a release tarball)"
+elif ! released "$version"; then
   [[ $version =~ ^[0-9]+(\.[0-9]+)*~dev\+[0-9]{14}\.g[0-9a-f]{10}$ ]] || fail "$version is no ~dev version with a build part"
   [[ ${version#*+} == "$(build_part "$src")" ]] || fail "$version does not name this tree's commit, $(commit_of "$src")"
 fi
