@@ -21,21 +21,37 @@ install(TARGETS ovprintconf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${CMAKE_BINARY_DIR}/man/ovprintconf.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${OV_COMPLETION_SCRIPT}" DESTINATION ${OVPRINTCONF_COMPLETIONSDIR} RENAME ovprintconf)
 
-# zsh and fish: each shell's vendor directory. Debian's zsh searches
-# /usr/share/zsh/vendor-completions for its packages and every zsh
-# PREFIX/share/zsh/site-functions; fish reads each fish/vendor_conf.d of
-# XDG_DATA_DIRS when it starts (/usr/local/share and /usr/share by default),
-# and the script there registers the model commands found on PATH.
+# zsh and fish: where each shell looks without being told. Debian's zsh
+# searches /usr/share/zsh/vendor-completions for its packages and every zsh
+# PREFIX/share/zsh/site-functions (/usr/local's among them). fish reads
+# the fish/vendor_conf.d of XDG_DATA_DIRS only when that is set; without it
+# (as on a new login) only its own data directory's (/usr/share/fish), and
+# always its configuration directory's conf.d (/etc/fish/conf.d, Debian's
+# fish 3.6 and 4.0 alike): the package's goes in the first, a /usr/local
+# install's in the second. The script there registers the model commands
+# found on PATH.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(_ov_zsh_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions")
 else()
   set(_ov_zsh_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions")
 endif()
-set(OVPRINTCONF_ZSH_COMPLETIONSDIR "${_ov_zsh_dir}" CACHE PATH "Where zsh looks for completion functions")
-set(OVPRINTCONF_FISH_CONFDIR "${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_conf.d" CACHE PATH
-    "Where fish reads the configuration of installed packages")
-install(FILES "${PROJECT_SOURCE_DIR}/completion/_ovprintconf" DESTINATION ${OVPRINTCONF_ZSH_COMPLETIONSDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/completion/ovprintconf.fish" DESTINATION ${OVPRINTCONF_FISH_CONFDIR})
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+  set(_ov_fish_dir "/etc/fish/conf.d")
+else()
+  set(_ov_fish_dir "${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_conf.d")
+endif()
+# Chosen afresh from the prefix on every configure (a tree installed once
+# with another prefix keeps no stale choice), unless set.
+set(OVPRINTCONF_ZSH_COMPLETIONSDIR "" CACHE STRING "Where zsh looks for completion functions (empty: by the prefix)")
+set(OVPRINTCONF_FISH_CONFDIR "" CACHE STRING "Where fish reads the completion when it starts (empty: by the prefix)")
+if(OVPRINTCONF_ZSH_COMPLETIONSDIR)
+  set(_ov_zsh_dir "${OVPRINTCONF_ZSH_COMPLETIONSDIR}")
+endif()
+if(OVPRINTCONF_FISH_CONFDIR)
+  set(_ov_fish_dir "${OVPRINTCONF_FISH_CONFDIR}")
+endif()
+install(FILES "${PROJECT_SOURCE_DIR}/completion/_ovprintconf" DESTINATION ${_ov_zsh_dir})
+install(FILES "${PROJECT_SOURCE_DIR}/completion/ovprintconf.fish" DESTINATION ${_ov_fish_dir})
 
 # The model commands are not made here: nothing of the build machine's
 # driver root may enter what is installed or packaged. update-ovprintconf-models

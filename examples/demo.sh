@@ -80,5 +80,6 @@ echo "The demo's commands stay in $bin (one per sample model:$(cd "$demo/bin" &&
 echo "Try, for example:"
 printf '  %s\n' "$bin/ovprintconf_tk201 --show" "$bin/ovprintconf_tk201 --dry-run -md Glossy" \
     "$bin/ovprintconf_tk305 --choices -duplexmode"
-echo "For tab completion and the man page (which names this driver root), see the README."
+echo "The README's tour goes on from here; it also says how to get tab completion and the man page"
+echo "(which names this driver root)."
 echo "Each make demo starts again from a fresh copy of the sample driver tree."

@@ -87,6 +87,11 @@ for release in "${releases[@]}"; do
   echo "upgrade from $old_version ($(git -C "$src" rev-parse --short "$commit")) and back: the model command, its links and the settings kept"
 done
 
+echo "-- tab completion from the package in new bash, zsh and fish shells"
+dpkg_do "installing the driver" -i "$work/driver.deb"
+bash "$src/tests/shells_complete.sh" "$work/shells" || fail "completion from the package"
+dpkg_do "removing the driver" -r orvane-tk201-upgrade
+
 echo "-- the tool purged"
 dpkg -L ovprintconf | sort >"$work/files"
 dpkg --purge ovprintconf >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }

@@ -5,6 +5,7 @@
 set -euo pipefail
 
 packages=()
+add_packages() {
 for target in "$@"; do
   case $target in
     build) packages+=(cmake make g++) ;;
@@ -28,6 +29,8 @@ for target in "$@"; do
     *) echo "prereqs.sh: unknown target $target" >&2; exit 2 ;;
   esac
 done
+}
+add_packages "$@"
 
 find_missing() {
   missing=()
@@ -63,6 +66,18 @@ if ((EUID == 0)); then
   fi
   rm -f "$log"
 else
+  # One trip to root: a user's first make demo, make or make test names
+  # what the demo, its next steps and make test need, all in one line.
+  first_hour=''
+  for target in "$@"; do
+    case $target in build | demo | test) first_hour=1 ;; esac
+  done
+  if [[ -n $first_hour ]]; then
+    add_packages build demo test
+    find_missing
+    install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  fi
   echo "missing packages; as root, run: apt-get update && ${install[*]}" >&2
+  [[ -z $first_hour ]] || echo "(that is all that make demo, the steps after it and make test need)" >&2
   exit 1
 fi

@@ -1,13 +1,16 @@
 #include "src_header/access.h"
 
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "src_header/fdutil.h"
 #include "src_header/users.h"
 
 namespace ov {
@@ -29,10 +32,6 @@ struct Entry {
     std::uint16_t perm;
     std::uint32_t id;
 };
-
-// Only reading and writing count: execution of a settings file means
-// nothing.
-constexpr unsigned kReadWrite = 06;
 
 struct Acl {
     std::vector<Entry> entries;
@@ -65,7 +64,7 @@ bool ParseAcl(std::string_view acl, mode_t mode, Acl* pAcl) {
 // of the group class.
 unsigned Effective(const Acl& acl, const Entry& entry) {
     const bool bGroupClass = entry.tag == kUser || entry.tag == kGroupObj || entry.tag == kGroup;
-    return (bGroupClass ? entry.perm & acl.mask : entry.perm) & kReadWrite;
+    return bGroupClass ? entry.perm & acl.mask : entry.perm & 07U;
 }
 
 unsigned PermOf(const Acl& acl, Tag tag) {
@@ -74,28 +73,86 @@ unsigned PermOf(const Acl& acl, Tag tag) {
     return found != acl.entries.end() ? Effective(acl, *found) : 0;
 }
 
-bool InGroups(const Credentials& me, gid_t gid) {
-    return std::find(me.groups.begin(), me.groups.end(), gid) != me.groups.end();
+bool IsIn(const std::vector<gid_t>& groups, gid_t gid) {
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
-// What me may do with the file now, by the ACL check of acl(5): the owner
-// entry, a named user entry, the group entries that match (any of them),
-// or the others.
-unsigned AccessNow(const struct stat& st, const Acl& acl, const Credentials& me) {
-    if (me.uid == st.st_uid) return PermOf(acl, kUserObj);
+// Someone asking for access: a user, or (no uid) any user the file's
+// entries do not name, in groups.
+struct Asker {
+    std::optional<uid_t> uid;
+    const std::vector<gid_t>& groups;
+};
+
+// Whether the file owned by owner and group, with acl, grants asker all
+// of want, by the ACL check of acl(5): the owner entry, a named user
+// entry, any one group entry that matches, or the others. root is not
+// asked: it may do anything.
+bool Grants(uid_t owner, gid_t group, const Acl& acl, const Asker& asker, unsigned want) {
+    if (asker.uid == owner) return (PermOf(acl, kUserObj) & want) == want;
     const auto named = std::find_if(acl.entries.begin(), acl.entries.end(),
-                                    [&](const Entry& entry) { return entry.tag == kUser && entry.id == me.uid; });
-    if (named != acl.entries.end()) return Effective(acl, *named);
+                                    [&](const Entry& entry) { return entry.tag == kUser && asker.uid == entry.id; });
+    if (named != acl.entries.end()) return (Effective(acl, *named) & want) == want;
     bool bMatched = false;
-    unsigned perm = 0;
     for (const Entry& entry : acl.entries) {
-        const bool bMatches = (entry.tag == kGroupObj && InGroups(me, st.st_gid)) ||
-                              (entry.tag == kGroup && InGroups(me, static_cast<gid_t>(entry.id)));
+        const bool bMatches = (entry.tag == kGroupObj && IsIn(asker.groups, group)) ||
+                              (entry.tag == kGroup && IsIn(asker.groups, static_cast<gid_t>(entry.id)));
         if (!bMatches) continue;
+        if ((Effective(acl, entry) & want) == want) return true;
         bMatched = true;
-        perm |= Effective(acl, entry);
     }
-    return bMatched ? perm : PermOf(acl, kOther);
+    return !bMatched && (PermOf(acl, kOther) & want) == want;
+}
+
+// Reading and writing, each asked on its own as an open for it does.
+unsigned ReadWrite(uid_t owner, gid_t group, const Acl& acl, const Asker& asker) {
+    return (Grants(owner, group, acl, asker, kMayRead) ? kMayRead : 0U) |
+           (Grants(owner, group, acl, asker, kMayWrite) ? kMayWrite : 0U);
+}
+
+// The groups whose combinations decide what a user the ACL does not name
+// may do: the old and the new group, and of the groups the ACL names one
+// for each permission they give (those that give the same are alike).
+std::vector<gid_t> DecidingGroups(const Acl& acl, gid_t oldGid, gid_t newGid) {
+    std::vector<gid_t> groups{oldGid};
+    if (newGid != oldGid) groups.push_back(newGid);
+    std::vector<unsigned> perms;
+    for (const Entry& entry : acl.entries) {
+        const auto gid = static_cast<gid_t>(entry.id);
+        if (entry.tag != kGroup || IsIn(groups, gid)) continue;
+        const unsigned perm = Effective(acl, entry) & (kMayRead | kMayWrite);
+        if (std::find(perms.begin(), perms.end(), perm) != perms.end()) continue;
+        perms.push_back(perm);
+        groups.push_back(gid);
+    }
+    return groups;
+}
+
+// Each combination of groups, the smaller first: every subset of groups
+// (at most 2 + 4 of them, so 64).
+std::vector<std::vector<gid_t>> Combinations(const std::vector<gid_t>& groups) {
+    std::vector<unsigned> sets;
+    for (unsigned set = 0; set < (1U << groups.size()); ++set) sets.push_back(set);
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](unsigned a, unsigned b) { return std::popcount(a) < std::popcount(b); });
+    std::vector<std::vector<gid_t>> combinations;
+    for (const unsigned set : sets) {
+        std::vector<gid_t> combination;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if ((set & (1U << i)) != 0) combination.push_back(groups[i]);
+        }
+        combinations.push_back(std::move(combination));
+    }
+    return combinations;
+}
+
+// Whether the directory dir (ACL dirAcl) lets saver make and rename files
+// in it: writing and searching.
+bool MayWriteDirectory(const struct stat& dir, std::string_view dirAcl, const Credentials& saver) {
+    if (saver.uid == 0) return true;
+    Acl acl;
+    if (!ParseAcl(dirAcl, dir.st_mode, &acl)) return false;
+    return Grants(dir.st_uid, dir.st_gid, acl, {saver.uid, saver.groups}, 03);
 }
 
 }  // namespace
@@ -113,32 +170,10 @@ Credentials OwnCredentials() {
     return me;
 }
 
-bool WouldWidenAccess(const struct stat& old, std::string_view aclBytes, const Credentials& me, gid_t newGid) {
-    Acl acl;
-    if (!ParseAcl(aclBytes, old.st_mode, &acl)) return true;
-    const unsigned owner = PermOf(acl, kUserObj);
-    if (me.uid != old.st_uid) {
-        // The writer takes the owner's entry: only what it may do now.
-        if ((owner & ~AccessNow(old, acl, me)) != 0) return true;
-        // The old owner falls to the entries that may match it: none may
-        // give it more.
-        for (const Entry& entry : acl.entries) {
-            const bool bMayMatch = entry.tag == kGroupObj || entry.tag == kGroup || entry.tag == kOther ||
-                                   (entry.tag == kUser && entry.id == old.st_uid);
-            if (bMayMatch && (Effective(acl, entry) & ~owner) != 0) return true;
-        }
-    }
-    if (newGid != old.st_gid) {
-        // Every member of the new group takes the group's entry, on top of
-        // the entries they matched before or, matching none, the others'.
-        const unsigned group = PermOf(acl, kGroupObj);
-        if (std::any_of(acl.entries.begin(), acl.entries.end(), [&](const Entry& entry) {
-                return (entry.tag == kOther || entry.tag == kGroup) && (group & ~Effective(acl, entry)) != 0;
-            })) {
-            return true;
-        }
-    }
-    return false;
+std::optional<Credentials> CredentialsOfUser(uid_t uid) {
+    std::vector<gid_t> groups = GroupsOfUser(uid);
+    if (groups.empty()) return std::nullopt;
+    return Credentials{uid, std::move(groups)};
 }
 
 std::string AccessAclOf(const char* pszPath) {
@@ -159,38 +194,96 @@ std::string AccessAclOf(const char* pszPath) {
     return {};
 }
 
-bool WouldTakeFromOwner(const struct stat& old, std::string_view aclBytes, uid_t newUid, gid_t newGid,
-                        const std::vector<gid_t>& ownerGroups) {
-    if (old.st_uid == 0 || newUid == old.st_uid) return false;
+std::vector<AccessChange> AccessChanges(const struct stat& old, std::string_view aclBytes, const Credentials& saver,
+                                        uid_t newUid, gid_t newGid,
+                                        const std::optional<std::vector<gid_t>>& ownerGroups) {
+    using Who = AccessChange::Who;
     Acl acl;
-    if (!ParseAcl(aclBytes, old.st_mode, &acl)) return true;
-    struct stat after = old;
-    after.st_uid = newUid;
-    after.st_gid = newGid;
-    return (PermOf(acl, kUserObj) & ~AccessNow(after, acl, {old.st_uid, ownerGroups})) != 0;
-}
-
-AccessRefusal AccessRefusalFor(const struct stat& old, std::string_view acl, const Credentials& newOwner,
-                               gid_t newGid) {
-    if (WouldWidenAccess(old, acl, newOwner, newGid)) return AccessRefusal::kWidens;
-    // The owner's groups are looked up only where it loses its entry.
-    if (newOwner.uid != old.st_uid && old.st_uid != 0 &&
-        WouldTakeFromOwner(old, acl, newOwner.uid, newGid, GroupsOfUser(old.st_uid))) {
-        return AccessRefusal::kTakesFromOwner;
+    if (!ParseAcl(aclBytes, old.st_mode, &acl)) {
+        return {{.who = Who::kOwner, .uid = old.st_uid, .groups = {}, .before = kMayRead | kMayWrite, .after = 0}};
     }
-    return AccessRefusal::kNone;
+    std::vector<AccessChange> changes;
+    // Adds the change, if any, to what asker may do; true when there was one.
+    const auto compare = [&](const Asker& asker, Who who) {
+        if (asker.uid == 0U) return false;
+        const unsigned before = ReadWrite(old.st_uid, old.st_gid, acl, asker);
+        const unsigned after = ReadWrite(newUid, newGid, acl, asker);
+        if (before == after) return false;
+        AccessChange change{.who = who, .uid = asker.uid.value_or(0), .groups = {}, .before = before, .after = after};
+        if (!asker.uid) change.groups = asker.groups;
+        changes.push_back(std::move(change));
+        return true;
+    };
+    const std::vector<std::vector<gid_t>> combinations = Combinations(DecidingGroups(acl, old.st_gid, newGid));
+    if (newUid != old.st_uid) {
+        if (ownerGroups) {
+            compare({old.st_uid, *ownerGroups}, Who::kOwner);
+        } else {
+            // Groups unknown: it keeps its access in none of them, or the save
+            // could take from it what a login of it would have.
+            for (const std::vector<gid_t>& groups : combinations) {
+                if (compare({old.st_uid, groups}, Who::kOwner)) break;
+            }
+        }
+    }
+    if (saver.uid != old.st_uid) compare({saver.uid, saver.groups}, Who::kSaver);
+    const std::vector<gid_t> none;
+    for (const Entry& entry : acl.entries) {
+        const uid_t uid = entry.id;
+        if (entry.tag == kUser && uid != old.st_uid && uid != saver.uid) compare({uid, none}, Who::kUser);
+    }
+    // Everyone else, by the groups they are in. The group changing is what
+    // moves them, so with the group kept they have what they had.
+    if (newGid != old.st_gid) {
+        for (const std::vector<gid_t>& groups : combinations) compare({std::nullopt, groups}, Who::kMembers);
+    }
+    return changes;
 }
 
-AccessRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st, const Credentials& saver) {
-    if (saver.uid == 0) return AccessRefusal::kNone;  // root gives the new file the old owner and group
-    const gid_t newGid = InGroups(saver, st.st_gid) ? st.st_gid : saver.groups.front();
-    if (saver.uid == st.st_uid && newGid == st.st_gid) return AccessRefusal::kNone;
-    return AccessRefusalFor(st, AccessAclOf(pszPath), saver, newGid);
+std::vector<AccessChange> AccessChanges(const struct stat& old, std::string_view acl, const Credentials& saver,
+                                        uid_t newUid, gid_t newGid) {
+    std::optional<std::vector<gid_t>> ownerGroups;
+    // The owner's groups are looked up only where it loses its entry.
+    if (newUid != old.st_uid && old.st_uid != 0) {
+        if (std::optional<Credentials> owner = CredentialsOfUser(old.st_uid)) ownerGroups = std::move(owner->groups);
+    }
+    return AccessChanges(old, acl, saver, newUid, newGid, ownerGroups);
 }
 
-bool OwnerMaySave(const char* pszPath, const struct stat& st) {
-    const Credentials owner{st.st_uid, GroupsOfUser(st.st_uid)};
-    return !owner.groups.empty() && SaveAccessRefusal(pszPath, st, owner) == AccessRefusal::kNone;
+SaveRefusal SaveAccessRefusal(const char* pszPath, const struct stat& st, const Credentials& saver) {
+    using Reason = SaveRefusal::Reason;
+    SaveRefusal refusal;
+    const std::string dirPath = DirectoryOf(pszPath);
+    struct statvfs fs {};
+    if (::statvfs(dirPath.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) {
+        refusal.reason = Reason::kReadOnly;
+        return refusal;
+    }
+    struct stat dir {};
+    if (::stat(dirPath.c_str(), &dir) != 0 || !MayWriteDirectory(dir, AccessAclOf(dirPath.c_str()), saver)) {
+        refusal.reason = Reason::kDirectory;
+        return refusal;
+    }
+    // In the order the save meets them: the new file's owner and group
+    // before the rename. root gives it the old owner and group.
+    refusal.newUid = st.st_uid;
+    refusal.newGid = st.st_gid;
+    if (saver.uid != 0) {
+        const gid_t made = (dir.st_mode & S_ISGID) != 0 || saver.groups.empty() ? dir.st_gid : saver.groups.front();
+        refusal.newUid = saver.uid;
+        refusal.newGid = (made == st.st_gid || IsIn(saver.groups, st.st_gid)) ? st.st_gid : made;
+        refusal.changes = AccessChanges(st, AccessAclOf(pszPath), saver, refusal.newUid, refusal.newGid);
+        if (!refusal.changes.empty()) {
+            refusal.reason = Reason::kAccess;
+            return refusal;
+        }
+    }
+    // Only the file's owner, the directory's owner and root may replace a
+    // file in a sticky directory.
+    if ((dir.st_mode & S_ISVTX) != 0 && saver.uid != 0 && saver.uid != st.st_uid && saver.uid != dir.st_uid) {
+        refusal.reason = Reason::kSticky;
+    }
+    return refusal;
 }
 
 }  // namespace ov

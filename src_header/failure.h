@@ -18,15 +18,14 @@ namespace ov {
 // Where an operation on a file stopped.
 enum class Step : unsigned char {
     kNone,
-    kOpen,         // opening it as a regular file
-    kRead,         // reading it
-    kHeader,       // a settings file without a header it can be read by
-    kScratch,      // making the new file beside it
-    kWrite,        // writing, attributes, syncing or closing the new file
-    kAccess,       // the new file could not keep owner and group without opening it to someone new
-    kOwnerAccess,  // ... nor without taking from the old owner reading or writing it had
-    kRename,       // the look before the rename, or the rename itself
-    kReplaced,     // another program replaced or changed the file since it was read: nothing saved
+    kOpen,      // opening it as a regular file
+    kRead,      // reading it
+    kHeader,    // a settings file without a header it can be read by
+    kScratch,   // making the new file beside it
+    kWrite,     // writing, attributes, syncing or closing the new file
+    kAccess,    // the owner and group the new file could have would change someone's access
+    kRename,    // the look before the rename, or the rename itself
+    kReplaced,  // another program replaced or changed the file since it was read: nothing saved
 };
 
 struct Failure {

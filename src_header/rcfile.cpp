@@ -127,15 +127,7 @@ ov::Failure ov::SaveRcFile(const char* pszPath, RcInfo* pRcInfo, const FileSnaps
     FileReplacement replacement(pszPath, pRead);
     if (!replacement.Create()) return FileFailure(Step::kScratch);
     if (!replacement.Write(content, 0666)) {
-        switch (replacement.Refusal()) {
-        case AccessRefusal::kWidens:
-            return FileFailure(Step::kAccess);
-        case AccessRefusal::kTakesFromOwner:
-            return FileFailure(Step::kOwnerAccess);
-        case AccessRefusal::kNone:
-            break;
-        }
-        return FileFailure(Step::kWrite);
+        return FileFailure(replacement.Refused() ? Step::kAccess : Step::kWrite);
     }
     switch (replacement.Commit()) {
     case FileReplacement::Outcome::kDone:

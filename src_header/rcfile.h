@@ -30,10 +30,8 @@ struct StoredText {
 Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored = nullptr);
 
 // SaveRcFile without a report: the caller says what failed, from the
-// step (Step::kAccess where the new file could not keep the old one's owner
-// and group without letting someone read or write it who could not,
-// Step::kOwnerAccess where it could not without taking from the old owner
-// reading or writing it had). With
+// step (Step::kAccess where the owner and group the new file could have
+// would change someone's reading or writing, see SaveAccessRefusal). With
 // pRead (the snapshot of the file the record was read from, taken by
 // TakeSnapshot), the save never renames over another file or over a change
 // made in place: when the path no longer names that file, or its bytes

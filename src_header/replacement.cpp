@@ -268,9 +268,10 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
     } else {
         bOld = ::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     }
-    // Its attributes first, while the file is still ours alone and writable.
-    if (bOld && !CopyExtendedAttributes(m_path.c_str(), m_fd.Get())) return false;
+    // The owner and group first: a change of owner clears security.capability,
+    // which root may then set again.
     if (bOld && !TakeOwnership(old)) return false;
+    if (bOld && !CopyExtendedAttributes(m_path.c_str(), m_fd.Get())) return false;
     // Set whatever the umask. A file system that refuses chmod must not
     // make every save fail: the content matters more than the bits.
     const mode_t mode = bOld ? (old.st_mode & 0777) : static_cast<mode_t>(nNewFileMode & 0777);
@@ -283,10 +284,10 @@ bool FileReplacement::Write(std::string_view data, unsigned nNewFileMode) {
 }
 
 bool FileReplacement::TakeOwnership(const struct stat& old) {
-    // The replaced file's owner must still be able to change it after root
-    // did, and nobody may gain or lose access by a save. Like sed -i, give the new
-    // file the old one's owner and group where allowed; a member of the old
-    // group keeps at least the group.
+    // Like cp -p, give the new file the old one's owner and group where
+    // allowed (root); a member of the old group keeps the group. Then
+    // nobody, the saver included, may read or write the file where they
+    // could not, or lose reading or writing they had (access.h).
     struct stat mine {};
     if (::fstat(m_fd.Get(), &mine) != 0) return false;
     if (old.st_uid == mine.st_uid && old.st_gid == mine.st_gid) return true;
@@ -294,12 +295,8 @@ bool FileReplacement::TakeOwnership(const struct stat& old) {
     if (old.st_gid != mine.st_gid && ::fchown(m_fd.Get(), static_cast<uid_t>(-1), old.st_gid) == 0) {
         mine.st_gid = old.st_gid;
     }
-    // Whoever the file now belongs to must gain nothing by it, and its
-    // owner must lose nothing.
-    Credentials me = OwnCredentials();
-    me.uid = mine.st_uid;
-    m_refusal = AccessRefusalFor(old, AccessAclOf(m_path.c_str()), me, mine.st_gid);
-    if (m_refusal == AccessRefusal::kNone) return true;
+    m_bRefused = !AccessChanges(old, AccessAclOf(m_path.c_str()), OwnCredentials(), mine.st_uid, mine.st_gid).empty();
+    if (!m_bRefused) return true;
     errno = EPERM;
     return false;
 }

@@ -27,17 +27,18 @@ namespace ov {
 // replaced file's owner and group where the process may give them, its
 // permission bits (never the set-id and sticky bits) whatever the umask,
 // its access ACL or none, and its user.* attributes (security.* and
-// trusted.* where the process may set them); an ACL or user.* attribute
-// that cannot be copied fails the replacement rather than leave the file
-// more open than before. Where the process may not give the old owner (or
-// group), a member of the old group still keeps the group; where the owner
-// or group that stays would let a user or group read or write the file who
-// could not before, or would take from the old owner reading or writing it
-// had (the old owner then has the entry of the ACL or the bits that
-// matches it, as anyone else; root loses nothing), the replacement fails
-// (Refusal()) and changes nothing. The ACL's named entries and mask are
-// copied, so those they name keep what they had. A file every user may
-// read and write (the driver's 0666) stays so whoever saves it. A path with no file gets the caller's mode. It is
+// trusted.* where the process may set them, after the owner, whose change
+// clears security.capability); an ACL or user.* attribute that cannot be
+// copied fails the replacement rather than leave the file more open than
+// before. Where the process may not give the old owner (or group), a
+// member of the old group still keeps the group, and the new file
+// otherwise has the group it was made with. Where the owner and group it
+// then has would change anyone's reading or writing (AccessChanges,
+// access.h: the old owner, the saver, the users the ACL names, the members
+// of the old and the new group, the others), the replacement fails
+// (Refused()) and changes nothing; SaveAccessRefusal predicts that. A file
+// every user may read and write (the driver's 0666) stays so whoever saves
+// it. A path with no file gets the caller's mode. It is
 // synced, renamed over the path, and the directory is synced.
 //
 // - At every instant the path names a complete file: the old one until the
@@ -114,10 +115,9 @@ public:
     // permission bits (nNewFileMode when the path names no file), syncs and
     // closes it.
     bool Write(std::string_view data, unsigned nNewFileMode);
-    // Why Write() failed, where it was the owner and group the new file
-    // can have (errno EPERM): they would open it to someone new, or take
-    // from its owner what it may do now.
-    AccessRefusal Refusal() const noexcept { return m_refusal; }
+    // Whether Write() failed (errno EPERM) because of the owner and group
+    // the new file can have: someone's reading or writing would change.
+    bool Refused() const noexcept { return m_bRefused; }
     // Renames the scratch file over the path, then syncs the directory.
     enum class Outcome { kDone, kFailed, kReplaced };
     Outcome Commit();
@@ -130,8 +130,8 @@ private:
     // Removes a scratch file that failed before it was handed out; false.
     bool Abandon() noexcept;
     // Gives the scratch file the owner and group of old, or what of them
-    // the process may give; false (m_refusal, errno EPERM) when what it
-    // can give would open the file to someone new or take from its owner.
+    // the process may give; false (m_bRefused, errno EPERM) when what it
+    // can give would change anyone's reading or writing.
     bool TakeOwnership(const struct stat& old);
     // Rollback() in the destructor releases m_lock only after it has
     // removed the scratch file, so that no other replacement can take the
@@ -140,7 +140,7 @@ private:
     std::string m_scratch;
     FileSnapshot m_replaced;
     bool m_bKnowsReplaced = false;
-    AccessRefusal m_refusal = AccessRefusal::kNone;
+    bool m_bRefused = false;
     UniqueFd m_fd;    // the scratch file, for writing
     UniqueFd m_lock;  // a second descriptor holding the flock until the end
     State m_state = State::kNew;

@@ -204,6 +204,51 @@ for module in settings settings_info; do
   ansible-doc "ovprintconf.printer.$module" >"$work/doc" 2>&1 || { cat "$work/doc"; exit 1; }
   ! grep -qE '^(\[WARNING\]|\[DEPRECATION|ERROR)' "$work/doc" || { cat "$work/doc"; exit 1; }
 done
+# Every key a result holds is documented in the module's RETURN, in a real
+# run of each kind (a change with a backup and its diff, none, check mode, a
+# refusal; the info module's read and its failure); the keys Ansible adds to
+# every result are not the modules'.
+printf '[%s]\n# by hand\nMedia=Plain\nBrightness=0\n' "$model" >"$work/keys-rc"
+cat >"$work/keys.yml" <<EOF
+- hosts: h01
+  gather_facts: false
+  module_defaults:
+    group/ovprintconf.printer.ovprintconf: {model: $model, executable: $work/ovprintconf_$model, rcfile: $work/keys-rc}
+  tasks:
+    - {ovprintconf.printer.settings: {settings: {Brightness: 2}, backup: true}, diff: true, register: changed}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 2}}, register: unchanged}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 3}}, check_mode: true, register: check}
+    - {ovprintconf.printer.settings: {settings: {Brightness: 80}}, ignore_errors: true, register: refused}
+    - {ovprintconf.printer.settings_info: {}, register: info}
+    - {ovprintconf.printer.settings_info: {model: nosuchmodel}, ignore_errors: true, register: info_failed}
+    - ansible.builtin.copy:
+        content: "{{ {'settings': [changed, unchanged, check, refused], 'settings_info': [info, info_failed]} | to_json }}"
+        dest: $work/results.json
+        mode: "0644"
+EOF
+ansible-playbook -i "$work/inventory.yml" "$work/keys.yml" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
+for module in settings settings_info; do ansible-doc --json "ovprintconf.printer.$module"; done >"$work/docs.json"
+python3 - "$work/results.json" "$work/docs.json" <<'EOF' || { echo "undocumented keys returned"; exit 1; }
+import json, sys
+results = json.load(open(sys.argv[1]))
+docs, text = {}, open(sys.argv[2]).read().strip()
+while text:
+    doc, end = json.JSONDecoder().raw_decode(text)
+    docs.update(doc)
+    text = text[end:].strip()
+ansibles_own = {"failed", "invocation", "stderr_lines", "stdout_lines", "warnings", "deprecations"}
+bad = 0
+for module, runs in results.items():
+    documented = set(docs["ovprintconf.printer." + module]["return"])
+    for run in runs:
+        undocumented = sorted(set(run) - documented - ansibles_own)
+        if undocumented:
+            print(module, "returns undocumented", undocumented)
+            bad = 1
+sys.exit(bad)
+EOF
+rm -f "$work"/keys-rc.*~
+
 ansible-galaxy collection build "$src/ansible/ansible_collections/ovprintconf/printer" --output-path "$work/dist" \
   >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
 version=$(sed -n 's/^version: *//p' "$src/ansible/ansible_collections/ovprintconf/printer/galaxy.yml")
@@ -217,6 +262,11 @@ for f in LICENSE CHANGELOG.rst changelogs/changelog.yaml tests/sanity/ignore-2.1
 done
 ! grep -q -e '^tests/output' -e '__pycache__' -e '^tests/integration/inventory' -e 'integration_config' "$work/contents" ||
   { echo "the tarball holds scratch output"; exit 1; }
+# ansible-lint in an admin's own repository, outside the project tree, with
+# the collection installed from the tarball as the README shows.
+admin=$(mktemp -d)
+trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$admin"' EXIT
+bash "$src/tests/admin_lint_test.sh" "$tarball" "$admin/lint" || exit 1
 # Installed where the path points, so that a newer ansible-galaxy does not find
 # it "already installed" under the source tree and do nothing.
 ANSIBLE_COLLECTIONS_PATH="$work/installed" ansible-galaxy collection install -p "$work/installed" "$tarball" >"$work/out" 2>&1 || { cat "$work/out"; exit 1; }
@@ -231,7 +281,7 @@ local_run=(-i "localhost," -c local -e "ansible_python_interpreter=$(command -v 
 if [[ $EUID == 0 && -d /usr/local/bin && -w /usr/local/bin ]]; then
   link="/usr/local/bin/ovprintconf_$model"
   ln -sf "$tool" "$link"
-  trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$link"' EXIT
+  trap 'rm -rf "${root:?}/$model" "$fresh" "$misspelt" "$admin" "$link"' EXIT
   PATH=/usr/bin:/bin ansible localhost "${local_run[@]}" -m ovprintconf.printer.settings_info \
     -a "model=$model rcfile=$work/rc/h01" >"$work/out" 2>&1 || { echo "not found in /usr/local/bin"; cat "$work/out"; exit 1; }
   grep -q '"Media": "Inkjet"' "$work/out" || { cat "$work/out"; exit 1; }

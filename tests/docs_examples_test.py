@@ -13,7 +13,11 @@ root in commands and in output. Blocks in ```sh, console blocks with a
 "# " prompt (root's setup of a machine) and console blocks that do not run
 the tool (make, git) are not run here.
 
-usage: docs_examples_test.py TOOL ROOT SAMPLE PAGE_OR_DIR...
+A page given with --after-demo (the README, whose tour goes on from where
+make demo ends) runs its blocks right after the demo, on the tree the demo
+made and with its commands, as a newcomer types them.
+
+usage: docs_examples_test.py TOOL ROOT SAMPLE [--after-demo DEMO_SCRIPT PAGE] PAGE_OR_DIR...
   TOOL    the tool, built with ROOT as its driver root
   ROOT    the scratch driver root (made afresh for each page)
   SAMPLE  the sample driver tree to copy
@@ -118,12 +122,26 @@ def pages_of(arguments):
             yield argument
 
 
-def run_page(page, tool, root, sample, show):
-    """(examples run, examples that differ) of one page, on a fresh tree."""
+def run_demo(demo, tool, root, sample, home):
+    """The demo as make demo runs it, on the scratch tree: its driver tree and
+    its commands are those the page goes on with."""
+    top = os.path.dirname(os.path.dirname(root))
+    result = subprocess.run(["bash", demo, tool, sample, top], cwd=home, capture_output=True, text=True,
+                            env={"PATH": "/usr/bin:/bin", "HOME": home, "LC_ALL": "C.UTF-8"}, check=False)
+    if result.returncode != 0:
+        sys.stderr.write(result.stdout + result.stderr)
+        raise SystemExit("the demo failed with status %d" % result.returncode)
+
+
+def run_page(page, tool, root, sample, show, demo=None):
+    """(examples run, examples that differ) of one page, on a fresh tree
+    (after the demo, where one is given)."""
     blocks = list(console_blocks(page))
     if not blocks:
         return 0, 0
     bin_dir, home = fresh_tree(tool, root, sample)
+    if demo:
+        run_demo(demo, tool, root, sample, home)
     examples = failures = 0
     for line_number, body in blocks:
         commands = split_commands(body)
@@ -148,13 +166,22 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     tool, root, sample = (os.path.abspath(a) for a in argv[:3])
+    rest = argv[3:]
+    pages = []
+    while rest:
+        if rest[0] == "--after-demo" and len(rest) >= 3:
+            pages.append((rest[2], os.path.abspath(rest[1])))
+            rest = rest[3:]
+        else:
+            pages += [(page, None) for page in pages_of(rest[:1])]
+            rest = rest[1:]
     examples = failures = 0
-    for page in pages_of(argv[3:]):
-        ran, differ = run_page(page, tool, root, sample, show)
+    for page, demo in pages:
+        ran, differ = run_page(page, tool, root, sample, show, demo)
         examples += ran
         failures += differ
     if examples == 0:
-        print("no console example found in " + " ".join(argv[3:]))
+        print("no console example found in " + " ".join(page for page, _ in pages))
         return 1
     print(f"{examples} examples run, {failures} differ from what the page shows")
     return 1 if failures else 0

@@ -32,9 +32,11 @@ install DESTDIR="$work/dest"
 prefix="$work/dest/usr/local"
 for f in bin/ovprintconf sbin/update-ovprintconf-models share/man/man1/ovprintconf.1.gz \
     share/man/man8/update-ovprintconf-models.8.gz share/bash-completion/completions/ovprintconf \
-    share/zsh/site-functions/_ovprintconf share/fish/vendor_conf.d/ovprintconf.fish; do
+    share/zsh/site-functions/_ovprintconf; do
     [[ -f $prefix/$f ]] || fail "missing $f"
 done
+# fish reads no /usr/local/share/fish without XDG_DATA_DIRS: its own conf.d.
+[[ -f $work/dest/etc/fish/conf.d/ovprintconf.fish ]] || fail "missing /etc/fish/conf.d/ovprintconf.fish"
 [[ $(links "$prefix/bin") == "ovprintconf_tk101 ovprintconf_tk201 ovprintconf_tk305 " ]] || fail "links: $(links "$prefix/bin")"
 for m in tk101 tk201 tk305; do
     [[ $(readlink "$prefix/share/bash-completion/completions/ovprintconf_$m") == ovprintconf ]] ||
@@ -51,10 +53,39 @@ status=0
 [[ $status == 1 && $(cat "$work/out") == "No printer!" ]] || fail "bare ovprintconf: $status"
 MANPATH="$prefix/share/man" MANWIDTH=400 man -P cat ovprintconf_tk201 2>/dev/null | grep -q "$root/model/bin/inf/ovmodelfunc" ||
     fail "man ovprintconf_tk201 does not show the driver root"
-for page in man1/ovprintconf.1.gz man8/update-ovprintconf-models.8.gz; do
+# Each page renders without a warning, its header naming its manual.
+for page in "man1/ovprintconf.1.gz User Commands" "man8/update-ovprintconf-models.8.gz System Administration"; do
+    title=${page#* } page=${page%% *}
     warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$page warnings: $warnings"
+    MANWIDTH=80 man -P cat -l "$prefix/share/man/$page" 2>/dev/null | head -n 1 | grep -qF "$title" ||
+        fail "$page: its header does not name its manual ($title)"
 done
+
+# Tab completion after make install PREFIX=/usr/local in new bash, zsh and
+# fish shells: installed for real under /usr/local and /etc/fish in a mount
+# namespace of its own (a tmpfs on /usr/local, a copy of /etc), so that the
+# machine's are left as they are. The tree is the one installed above.
+if [[ $EUID != 0 ]] || ! command -v unshare >/dev/null; then
+    echo "skipped: completion after make install in new shells (needs root and unshare)"
+else
+    before=$(ls -la /usr/local/bin /etc/fish 2>&1)
+    # shellcheck disable=SC2016 # the inner shell expands them
+    unshare --mount --propagation private bash -c '
+        set -euo pipefail
+        src=$1 work=$2 root=$3
+        mount -t tmpfs tmpfs /usr/local
+        cp -a /etc "$work/etc"
+        mount --bind "$work/etc" /etc
+        make --no-print-directory -C "$src" install INSTALL_BUILD="$work/build" PREFIX=/usr/local \
+            CMAKE_ARGS="-DOVPRINTCONF_DRIVER_ROOT=$root" >"$work/local-install.log" 2>&1 ||
+            { cat "$work/local-install.log"; exit 1; }
+        bash "$src/tests/shells_complete.sh" "$work/shells"' _ "$src" "$work" "$root" >"$work/shells.log" 2>&1 ||
+        { cat "$work/shells.log"; fail "completion after make install PREFIX=/usr/local"; }
+    cat "$work/shells.log"
+    [[ $(ls -la /usr/local/bin /etc/fish 2>&1) == "$before" ]] || fail "the install in the namespace reached the machine's"
+    rm -rf "${work:?}/etc"
+fi
 
 # MODELS= names exactly the models.
 install DESTDIR="$work/named" MODELS="tk101 tk201"

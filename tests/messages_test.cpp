@@ -35,16 +35,27 @@ struct Row {
     std::string message;             // the one fixed line, "{rc}" and "{prog}" filled in
     std::vector<std::string> hints;  // text each hint line must hold, in order
     std::function<void(const ScratchModel&)> prepare = nullptr;
+    std::string program = {};  // argument 0, a link to the tool made for the row; none: the model's program
+    bool bAsNobody = false;    // run as the unprivileged user nobody (needs root)
 };
 
 // Test names and failures show a row by its name.
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return text;
+}
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
     return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
                                      {"{func}", model.FuncPath()},
                                      {"{prog}", model.Program()},
                                      {"{model}", model.Name()},
+                                     {"{MODEL}", Upper(model.Name())},
+                                     {"{modeldir}", model.Dir()},
+                                     {"{root}", ovtest::DriverRoot()},
+                                     {"{scratch}", model.Scratch().Path()},
                                      {"{dir}", dir}});
 }
 
@@ -263,7 +274,103 @@ const std::vector<Row>& Rows() {
          2,
          "Error: -md Plain :invalid option !!\n",
          {"--show [-rcfile"}},
-        {"ResetUnknownName", {"--reset", "-nosuch"}, 2, "Error: -nosuch :invalid option !!\n", {"--show lists them"}},
+        // A bare --reset is what resets all.
+        {"ResetUnknownName",
+         {"--reset", "-nosuch"},
+         2,
+         "Error: -nosuch :invalid option !!\n",
+         {"--show lists them", "a bare --reset resets every option to its default: ovprintconf_{model} --reset"}},
+        {"ResetGivenAChoice",
+         {"--reset", "Glossy"},
+         2,
+         "Error: Glossy :invalid option !!\n",
+         {"Glossy is a choice of -md (Media), not an option or a key: ovprintconf_{model} -md Glossy chooses it, and "
+          "ovprintconf_{model} --reset -md gives Media its default",
+          "a bare --reset resets every option to its default: ovprintconf_{model} --reset"}},
+        // Not one option to name: each that offers it.
+        {"ResetGivenAChoiceOfTwo",
+         {"--reset", "low"},
+         2,
+         "Error: low :invalid option !!\n",
+         {"low is a choice of -gdx, -gsx, not an option or a key: name the option to reset, as in ovprintconf_{model} "
+          "--reset -gdx",
+          "a bare --reset"}},
+        // An option typed with a mode word's two dashes: the option, not
+        // the mode word a few letters away (--edit).
+        {"KeyWithTwoDashes",
+         {"--media", "Glossy"},
+         2,
+         "Error: --media Glossy :invalid option !!\n",
+         {"--media is neither a mode word nor an option: Media is set with -md, as in ovprintconf_{model} -md Glossy"}},
+        {"KeyWithTwoDashesAsAName",
+         {"--get", "--media"},
+         2,
+         "Error: --media :invalid option !!\n",
+         {"--media is neither a mode word nor an option: did you mean -md?"}},
+        // "--" ends nothing: it is the mistake, not the value it leaves alone.
+        {"EndOfOptionsMark",
+         {"-md", "--", "Glossy"},
+         2,
+         "Error: invalid option !!\n",
+         {"-- does not end the options here: leave it out, as in ovprintconf_{model} -md Glossy"}},
+        {"EndOfOptionsMarkFirst",
+         {"--dry-run", "--", "-md", "Glossy", "-rcfile", "{rc}"},
+         2,
+         "Error: invalid option !!\n",
+         {"-- does not end the options here: leave it out, as in ovprintconf_{model} --dry-run -md Glossy -rcfile "
+          "{rc}"}},
+        // --json with a change: the change told as JSON is --report's,
+        // wherever --json stands.
+        {"JsonWithAChange",
+         {"--json", "-md", "Glossy"},
+         2,
+         "Error: -md Glossy :invalid option !!\n",
+         {"--json shows the settings and changes none; for a change told as JSON, put --report first: "
+          "ovprintconf_{model} --report -md Glossy"}},
+        {"JsonAfterAChange",
+         {"-md", "Glossy", "--json"},
+         2,
+         "Error: invalid option !!\n",
+         {"put --report first: ovprintconf_{model} --report -md Glossy"}},
+        {"JsonAfterADryRun",
+         {"--dry-run", "--json", "-md", "Glossy"},
+         2,
+         "Error: invalid option !!\n",
+         {"put --report first: ovprintconf_{model} --dry-run --report -md Glossy"}},
+        // Quotes the shell keeps: typographic ones, or ASCII ones quoted twice.
+        {"ValueInTypographicQuotes",
+         {"-md", "\u201cGlossy\u201d"},
+         2,
+         "Error: -md \u201cGlossy\u201d :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy",
+          "the value is in typographic quotes, which the shell keeps as part of it: did you mean Glossy?"}},
+        {"ValueInAnInputMethodsQuotes",
+         {"-md", "\u300cinkjet\u300d"},
+         2,
+         "Error: -md \u300cinkjet\u300d :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy",
+          "typographic quotes, which the shell keeps as part of it: did you mean Inkjet?"}},
+        {"NumberInTypographicQuotes",
+         {"-brit", "\u201e5\u201c"},
+         2,
+         "Error: -brit \u201e5\u201c :invalid option !!\n",
+         {"is not a whole number",
+          "the value is in typographic quotes, which the shell keeps as part of it: did you "
+          "mean 5?"}},
+        {"ValueQuotedTwice",
+         {"-md", "\"Glossy\""},
+         2,
+         "Error: -md \"Glossy\" :invalid option !!\n",
+         {"-md takes Plain Inkjet Glossy", "the value keeps its quotes (quoted twice): did you mean Glossy?"}},
+        // A link named in another case than the model is installed in.
+        {"ModelInAnotherCase",
+         {"--show"},
+         1,
+         "Error: {root}/{MODEL}/bin/inf/ov{MODEL}func :cannot open file !!\n",
+         {"no model {MODEL} is installed under {root}",
+          "installed: ", "did you mean {model}? model names keep their case: run ovprintconf_{model}"},
+         nullptr,
+         "{scratch}/ovprintconf_{MODEL}"},
 
         {"FileMissing",
          {"-md", "Plain", "-rcfile", "{dir}/none"},
@@ -296,6 +403,43 @@ const std::vector<Row>& Rows() {
              fs::remove(model.FuncPath());
              fs::create_directory(model.FuncPath());
          }},
+        // The model's directory is there: its file is what is missing.
+        {"CapabilityFileMissing",
+         {"-md", "Plain"},
+         1,
+         "Error: {func} :cannot open file !!\n",
+         {"No such file or directory",
+          "{root}/{model} is there, but not its capability file, which comes with the printer driver: reinstall the "
+          "driver for the {model}"},
+         [](const ScratchModel& model) { fs::remove(model.FuncPath()); }},
+        // A user and the driver's own file, writable by all in a directory
+        // that is not: root can change it, or the user a copy of their own.
+        {"DriversFileOfAnotherUser",
+         {"-md", "Plain"},
+         1,
+         "Error: {rc} :cannot open file !!\n",
+         {"Permission denied",
+          "changing settings needs write permission on the directory {modeldir}, which belongs to user root",
+          "run the change as root",
+          "for settings of your own, copy the driver's file and name the copy: cp {rc} ~/ov{model}rc, then add "
+          "-rcfile ~/ov{model}rc"},
+         [](const ScratchModel& model) { ::chmod(model.RcPath().c_str(), 0666); },
+         {},
+         true},
+        // A file of the user's choosing is no driver's file: no copy offered.
+        {"OwnFileInADirectoryOfAnother",
+         {"-md", "Plain", "-rcfile", "{scratch}/rc"},
+         1,
+         "Error: {scratch}/rc :cannot open file !!\n",
+         {"Permission denied",
+          "changing settings needs write permission on the directory {scratch}, which belongs to user root",
+          "run the change as root"},
+         [](const ScratchModel& model) {
+             WriteFile(model.Scratch() / "rc", DefaultRc(model.Name()));
+             ::chmod((model.Scratch() / "rc").c_str(), 0666);
+         },
+         {},
+         true},
         {"Busy",
          {"-md", "Inkjet"},
          13,
@@ -328,7 +472,15 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     std::vector<std::string> args;
     for (const std::string& arg : row.args) args.push_back(Fill(arg, model, dir.Path()));
     const std::string message = Fill(row.message, model, dir.Path());
+    if (row.bAsNobody && (::geteuid() != 0 || !ovtest::NobodyReaches(model)))
+        GTEST_SKIP() << "needs root and a build tree nobody reaches";
     if (row.prepare) row.prepare(model);
+    const std::string program = row.program.empty() ? model.Program() : Fill(row.program, model, dir.Path());
+    if (!row.program.empty()) fs::create_symlink(ovtest::ToolBinary(), program);
+    const auto run = [&](const std::vector<std::string>& words, bool bTerminal) {
+        return ovtest::Run(program, words,
+                           {.inChild = row.bAsNobody ? ovtest::BecomeNobody : nullptr, .stderrTerminal = bTerminal});
+    };
     // Busy: another process holds the lock for good.
     int lockFd = -1;
     if (row.name == "Busy") {
@@ -337,7 +489,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     }
     const std::string before = model.ReadRc();
 
-    const RunResult piped = model.Run(args);
+    const RunResult piped = run(args, false);
     EXPECT_EQ(piped.status, row.status);
     EXPECT_EQ(piped.err, message);  // exactly the line, nothing added
 
@@ -345,7 +497,7 @@ TEST_P(Messages, OneFixedLineForScriptsAndHintsOnATerminal) {
     // ask): the same line, then the hints.
     std::vector<std::string> hinted = args;
     hinted.insert(hinted.begin(), "--hints");
-    for (const RunResult& shown : {model.Run(args, {.stderrTerminal = true}), model.Run(hinted)}) {
+    for (const RunResult& shown : {run(args, true), run(hinted, false)}) {
         EXPECT_EQ(shown.status, row.status);
         const std::vector<std::string> lines = Lines(shown.err);
         ASSERT_FALSE(lines.empty());
@@ -415,22 +567,6 @@ TEST(MessagesOnATerminal, ProgramWithoutAModelSaysHowToRunIt) {
     EXPECT_NE(lines[0].find("run under the name of a model, ovprintconf_<model>"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("hint: installed: ", 0), 0u);
     EXPECT_NE((lines[1] + " ").find(" " + installed.Name() + " "), std::string::npos) << lines[1];
-}
-
-TEST(MessagesOnATerminal, SaveInADirectoryTheUserMayNotWriteNamesTheDirectory) {
-    ScratchModel model;
-    model.WriteFunc(ovtest::SmallFunc());
-    model.WriteRc(DefaultRc(model.Name()));
-    ::chmod(model.RcPath().c_str(), 0666);
-    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
-    // The file is writable by all; its directory is not.
-    const RunResult r = model.Run({"-md", "Plain"}, {.inChild = ovtest::BecomeNobody, .stderrTerminal = true});
-    EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> lines = Lines(r.err);
-    ASSERT_EQ(lines.size(), 3u) << r.err;
-    EXPECT_EQ(lines[0], "Error: " + model.RcPath() + " :cannot open file !!");
-    EXPECT_EQ(lines[1], "hint: Permission denied");
-    EXPECT_EQ(lines[2], "hint: changing settings needs write permission on the directory " + model.Dir());
 }
 
 // A header with control bytes, in a world-writable file, cannot drive the
@@ -536,16 +672,19 @@ TEST_F(Causes, StickyDirectoryIsToldAsSuch) {
     // write it but not replace it.
     const std::string rc = SettingsIn("shared", 01777, 0666);
     const std::string dir = fs::path(rc).parent_path();
-    const std::string sticky = " is sticky (mode +t, as /tmp is): only ";
-    ExpectRefused(rc, "the directory " + dir + sticky + "root may replace it", {.inChild = ovtest::BecomeNobody});
-    // Another user's file there: its owner is named beside root.
+    const std::string sticky =
+        " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may replace a file "
+        "in it\nhint: run the change as ";
+    ExpectRefused(rc, "the directory " + dir + sticky + "root", {.inChild = ovtest::BecomeNobody});
+    // Another user's file there: its owner, who may replace it and would
+    // keep everyone's access, is named beside root.
     const passwd* pOwner = ::getpwuid(1);
-    const std::string owner = pOwner != nullptr ? pOwner->pw_name : "1";
+    if (pOwner == nullptr) return;
     const std::string others = SettingsIn("others", 01777, 0666, 1, 1);
-    ExpectRefused(others,
-                  "the directory " + fs::path(others).parent_path().string() + sticky + "the owner of " + others +
-                      " (user " + owner + ") or root may replace it",
-                  {.inChild = ovtest::BecomeNobody});
+    ExpectRefused(
+        others,
+        "the directory " + fs::path(others).parent_path().string() + sticky + "user " + pOwner->pw_name + " or as root",
+        {.inChild = ovtest::BecomeNobody});
 }
 
 TEST_F(Causes, ReadOnlyMountIsToldAsSuch) {
@@ -578,9 +717,54 @@ TEST_F(Causes, OwnerWhoCannotKeepTheGroupIsNotAskedToRunIt) {
     const RunResult r = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(r.status, ERR_OPEN_FILE);
     EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc +
-                         " belongs to user nobody and group lp; saved by its owner, it could not keep them without "
-                         "letting someone read or write it who cannot now\nhint: run the change as root\n");
+                         " belongs to user nobody and group lp; saved by its owner, it would belong to user nobody "
+                         "and group nogroup, and not everyone would keep the access they have\n"
+                         "hint: members of group lp would lose reading\nhint: members of group nogroup would gain "
+                         "reading\nhint: run the change as root\n");
     EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+}
+
+// A user refused the driver's own file is shown the ways there are, and
+// the way of their own works as shown: a copy, changed with -rcfile. A dry
+// run says the same; a file of their own choosing is offered no copy, and
+// root, who can make the change, is told nothing.
+TEST_F(Causes, DriversFileRefusedToAUserShowsAWayThatWorks) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    const ovtest::RunOptions nobody = {.inChild = ovtest::BecomeNobody};
+    const std::string rc = model.RcPath();
+    ASSERT_EQ(::chmod(rc.c_str(), 0666), 0);
+    const std::string copy = "~/ov" + model.Name() + "rc";
+    const std::string refused =
+        "hint: the real run would be refused (status 1): changing settings needs write permission on the directory ";
+    const std::string ways = ", which belongs to user root\nhint: run the change as root\n";
+    const RunResult dry = model.Run({"--hints", "--dry-run", "-md", "Inkjet"}, nobody);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, refused + model.Dir() + ways +
+                           "hint: for settings of your own, copy the driver's file and name the copy: cp " + rc + " " +
+                           copy + ", then add -rcfile " + copy + "\n");
+    const std::string own = SettingsIn("own", 0755, 0666);
+    const RunResult dryOwn = model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", own}, nobody);
+    EXPECT_EQ(dryOwn.status, 0) << dryOwn.err;
+    EXPECT_EQ(dryOwn.err, refused + fs::path(own).parent_path().string() + ways);
+    EXPECT_EQ(model.Run({"--hints", "--dry-run", "-md", "Inkjet"}).err, "");
+
+    // The hint's words, run in a home of nobody's.
+    const RunResult real = model.Run({"--hints", "-md", "Inkjet"}, nobody);
+    EXPECT_EQ(real.status, ERR_OPEN_FILE);
+    const std::size_t at = real.err.find("name the copy: ");
+    ASSERT_NE(at, std::string::npos) << real.err;
+    const std::string said = real.err.substr(at + 15, real.err.find('\n', at) - at - 15);
+    const std::size_t then = said.find(", then add ");
+    ASSERT_NE(then, std::string::npos) << said;
+    const std::string home = model.Scratch() / "home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    const std::string script = "HOME='" + home + "'; " + said.substr(0, then) + " && '" + model.Program() +
+                               "' -md Inkjet " + said.substr(then + 11);
+    const RunResult mine = ovtest::Run("/bin/sh", {"-c", script}, nobody);
+    EXPECT_EQ(mine.status, 0) << script << "\n" << mine.err;
+    EXPECT_EQ(ReadFile(home + "/ov" + model.Name() + "rc"), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
 }
 
 // The hint's command for a missing settings file, run as shown, starts one

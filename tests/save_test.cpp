@@ -461,21 +461,26 @@ TEST_F(Saves, ASaveByAnotherUserNeverOpensTheFileToSomeoneNew) {
         const char* acl;  // for setfacl -m, or null
         void (*become)();
         bool bSaved;
-        gid_t group;  // of the file afterwards
+        gid_t group;             // of the file afterwards
+        const char* pszChanges;  // a refusal's hints on who would gain or lose what
     };
     const Case cases[] = {
         // nobody may only read: as nobody's file it could write it, and
         // nogroup would read what lp read.
-        {"reader", 0640, "u:nobody:r", ovtest::BecomeNobody, false, 7},
+        {"reader", 0640, "u:nobody:r", ovtest::BecomeNobody, false, 7,
+         "hint: you (user nobody) would gain writing\nhint: members of group lp would lose reading\n"
+         "hint: members of group nogroup would gain reading\n"},
         // nobody may write and, a member of lp, keeps the group.
-        {"writer in lp", 0640, "u:nobody:rw", BecomeNobodyInLp, true, 7},
+        {"writer in lp", 0640, "u:nobody:rw", BecomeNobodyInLp, true, 7, nullptr},
         // nobody may write, but cannot keep lp: nogroup would gain reading.
-        {"writer not in lp", 0640, "u:nobody:rw", ovtest::BecomeNobody, false, 7},
+        {"writer not in lp", 0640, "u:nobody:rw", ovtest::BecomeNobody, false, 7,
+         "hint: members of group lp would lose reading\nhint: members of group nogroup would gain reading\n"},
         // The driver's file, open to every user, stays so.
-        {"open to all", 0666, nullptr, ovtest::BecomeNobody, true, 65534},
+        {"open to all", 0666, nullptr, ovtest::BecomeNobody, true, 65534, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ::unlink(rc.c_str());  // a new file each time, without the last one's ACL
         WriteFile(rc, DefaultRc(model.Name()));
         ASSERT_EQ(::chown(rc.c_str(), 0, 7), 0);
         ASSERT_EQ(::chmod(rc.c_str(), c.mode), 0);
@@ -500,12 +505,11 @@ TEST_F(Saves, ASaveByAnotherUserNeverOpensTheFileToSomeoneNew) {
         }
         // Refused: the file as it was, and a hint that says why and who can.
         EXPECT_EQ(r.status, ERR_OPEN_FILE);
-        EXPECT_TRUE(r.err.starts_with("Error: " + rc + " :cannot open file !!\n")) << r.err;
         // By name; root is the one to ask, as the owner.
-        EXPECT_NE(r.err.find("hint: " + rc + " belongs to user root and group lp; saved by user nobody,"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_NE(r.err.find("hint: run the change as root\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc +
+                             " belongs to user root and group lp; saved by user nobody, it would belong to user nobody "
+                             "and group nogroup, and not everyone would keep the access they have\n" +
+                             c.pszChanges + "hint: run the change as root\n");
         EXPECT_EQ(ovtest::InodeOf(rc), inode);
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(AclOf(rc), acl);
@@ -552,22 +556,25 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
         std::function<void()> become;
         bool bSaved;
         gid_t groupAfter;
-        const char* pszWhoCan;  // for a refused save: who the hint sends the user to
+        const char* pszWhoCan;      // for a refused save: who the hint sends the user to
+        const char* pszGroupAfter;  // the group it would have had
+        const char* pszLost;        // what daemon would have lost
     };
     const Case cases[] = {
         // daemon:lp 0660 saved by nobody, a member of lp: as nobody's file,
         // daemon would be one of the others, who may do nothing. daemon's
         // own save could not keep lp either: only root can make the change.
-        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7, "root"},
+        {"owner outside the group", 0660, 7, nullptr, becomeNobodyIn(7), false, 7, "root", "group lp",
+         "reading and writing"},
         // daemon:daemon 0644 that nobody may write through the ACL: daemon
         // would keep only the others' reading.
         {"writer through the ACL", 0644, daemonGroup, "u:nobody:rw", ovtest::BecomeNobody, false, daemonGroup,
-         "user daemon or as root"},
+         "user daemon or as root", "group nogroup", "writing"},
         // Every user may read and write, before and after.
-        {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534, nullptr},
+        {"open to all", 0666, 7, nullptr, ovtest::BecomeNobody, true, 65534, nullptr, nullptr, nullptr},
         // The group stays daemon's, whose rw the owner keeps as a member.
-        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup,
-         nullptr},
+        {"owner in the group kept", 0660, daemonGroup, nullptr, becomeNobodyIn(daemonGroup), true, daemonGroup, nullptr,
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,14 +607,15 @@ TEST_F(Saves, ASaveByAnotherUserNeverLocksTheOwnerOut) {
             EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
             continue;
         }
-        EXPECT_EQ(dry.err, "hint: the real run would be refused (status 1): " + rc + " belongs to " + owners +
-                               ", which a save by you could not keep without daemon losing reading or writing it\n");
-        // Refused: the file as it was, and who can make the change.
+        // Why, who would lose what, and who can make the change.
+        const std::string story =
+            rc + " belongs to " + owners + "; saved by user nobody, it would belong to user " + "nobody and " +
+            c.pszGroupAfter + ", and not everyone would keep the access they have\nhint: user daemon, its " +
+            "owner now, would lose " + c.pszLost + "\nhint: run the change as " + c.pszWhoCan + "\n";
+        EXPECT_EQ(dry.err, "hint: the real run would be refused (status 1): " + story);
+        // Refused: the file as it was.
         EXPECT_EQ(r.status, ERR_OPEN_FILE);
-        EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + rc + " belongs to " + owners +
-                             "; saved by user nobody, it would become that user's, and daemon could no longer read "
-                             "or write it as now\nhint: run the change as " +
-                             c.pszWhoCan + "\n");
+        EXPECT_EQ(r.err, "Error: " + rc + " :cannot open file !!\nhint: " + story);
         EXPECT_EQ(ovtest::InodeOf(rc), inode);
         EXPECT_EQ(st.st_uid, daemon);
         EXPECT_EQ(AclOf(rc), acl);
@@ -641,11 +649,14 @@ TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
     const RunResult told = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(told.status, 0);
     EXPECT_EQ(told.out, plain.out);
-    EXPECT_EQ(told.err, "hint: the real run would be refused (status 1): Permission denied to write in " + dir +
-                            ", where the save makes its new file\n");
+    const std::string why =
+        "changing settings needs write permission on the directory " + dir + ", which belongs to user root\n";
+    EXPECT_EQ(told.err, "hint: the real run would be refused (status 1): " + why + "hint: run the change as root\n");
     // And it would be: the real run ends so.
-    const RunResult real = model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+    const RunResult real = model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(real.status, ERR_OPEN_FILE);
+    EXPECT_EQ(real.err, "Error: " + rc + " :cannot open file !!\nhint: Permission denied\nhint: " + why +
+                            "hint: run the change as root\n");
 
     // A directory nobody may write, but a file whose owner and group a save
     // by nobody could not keep without opening it to nogroup.
@@ -655,15 +666,122 @@ TEST_F(Saves, ADryRunSaysWhenTheRealRunWouldBeRefused) {
     ASSERT_EQ(ovtest::Run("setfacl", {"-m", "u:nobody:rw", rc}).status, 0);
     const RunResult owned = model.Run(hinted, {.inChild = ovtest::BecomeNobody});
     EXPECT_EQ(owned.status, 0);
-    EXPECT_EQ(owned.err,
-              "hint: the real run would be refused (status 1): " + rc +
-                  " belongs to user root and group lp, which a save by you could not keep without opening it "
-                  "to someone new\n");
+    EXPECT_EQ(owned.err, "hint: the real run would be refused (status 1): " + rc +
+                             " belongs to user root and group lp; saved by user nobody, it would belong to user "
+                             "nobody and group nogroup, and not everyone would keep the access they have\n"
+                             "hint: members of group lp would lose reading and writing\n"
+                             "hint: members of group nogroup would gain reading and writing\n"
+                             "hint: run the change as root\n");
     EXPECT_EQ(model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody}).status, ERR_OPEN_FILE);
     // Where nothing stands in the way, nothing is said.
     const RunResult root = model.Run(hinted);
     EXPECT_EQ(root.status, 0);
     EXPECT_EQ(root.err, "");
+}
+
+TEST_F(Saves, HintsNameOnlyPeopleWhoCanMakeTheChange) {
+    if (::geteuid() != 0 || !ovtest::NobodyReaches(model)) GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    const passwd* pDaemon = ::getpwnam("daemon");
+    if (pDaemon == nullptr) GTEST_SKIP() << "needs the user daemon";
+    const uid_t daemon = pDaemon->pw_uid;
+    const gid_t daemonGroup = pDaemon->pw_gid;
+    constexpr uid_t kDeleted = 4000000000U;  // no user has it
+    if (::getpwuid(kDeleted) != nullptr) GTEST_SKIP() << "a user has uid " << kDeleted;
+    struct Case {
+        const char* name;
+        uid_t dirOwner;
+        mode_t dirMode;
+        const char* dirAcl;  // for setfacl -m, or null
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* pszWhy;  // the first hint, after the directory or the file
+        const char* pszWho;  // the last: who can
+    };
+    const Case cases[] = {
+        // The driver's directory: its owner, by name, and the one to ask.
+        {"the driver's directory", 0, 0755, nullptr, 0, 0, 0666,
+         "changing settings needs write permission on the directory @dir, which belongs to user root",
+         "run the change as root"},
+        // A directory of daemon's, who could make the change itself.
+        {"another user's directory", daemon, 0755, nullptr, daemon, daemonGroup, 0666,
+         "changing settings needs write permission on the directory @dir, which belongs to user daemon",
+         "run the change as user daemon or as root"},
+        // daemon would lose writing to nobody's save, and its own save
+        // would fail: it cannot write root's directory.
+        {"an owner who cannot write the directory", 0, 0755, "u:nobody:rwx", daemon, daemonGroup, 0644,
+         "@rc belongs to user daemon and group daemon; saved by user nobody, it would belong to user nobody and "
+         "group nogroup, and not everyone would keep the access they have",
+         "run the change as root"},
+        // A sticky directory and an owner the user database does not know.
+        {"a deleted owner in a sticky directory", 0, 01777, nullptr, kDeleted, kDeleted, 0666,
+         "the directory @dir is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or "
+         "root may replace a file in it",
+         "run the change as root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = model.Scratch() / "dir";
+        const std::string rc = dir + "/rc";
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir.c_str(), c.dirOwner, 0), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.dirMode), 0);
+        if (c.dirAcl != nullptr && ovtest::Run("setfacl", {"-m", c.dirAcl, dir}).status != 0)
+            GTEST_SKIP() << "setfacl is missing, or the file system has no ACLs";
+        WriteFile(rc, DefaultRc(model.Name()));
+        ASSERT_EQ(::chown(rc.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(rc.c_str(), c.mode), 0);
+        const std::string why = ovtest::ReplaceAll(c.pszWhy, {{"@dir", dir}, {"@rc", rc}});
+
+        const RunResult dry =
+            model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_TRUE(dry.err.starts_with("hint: the real run would be refused (status 1): " + why + "\n")) << dry.err;
+        EXPECT_TRUE(dry.err.ends_with(std::string("\nhint: ") + c.pszWho + "\n")) << dry.err;
+        const RunResult real =
+            model.Run({"--hints", "-md", "Inkjet", "-rcfile", rc}, {.inChild = ovtest::BecomeNobody});
+        EXPECT_EQ(real.status, ERR_OPEN_FILE);
+        EXPECT_NE(real.err.find("\nhint: " + why + "\n"), std::string::npos) << real.err;
+        EXPECT_TRUE(real.err.ends_with(std::string("\nhint: ") + c.pszWho + "\n")) << real.err;
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name()));
+        // Whoever the hint names can make the change.
+        if (c.owner == daemon && std::string(c.pszWho).find("daemon") != std::string::npos) {
+            const auto becomeDaemon = [&] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(daemonGroup) != 0 || ::setuid(daemon) != 0) _exit(99);
+            };
+            const RunResult byOwner = model.Run({"-md", "Inkjet", "-rcfile", rc}, {.inChild = becomeDaemon});
+            EXPECT_EQ(byOwner.status, 0) << byOwner.err;
+        } else {
+            const RunResult byRoot = model.Run({"-md", "Inkjet", "-rcfile", rc});
+            EXPECT_EQ(byRoot.status, 0) << byRoot.err;
+        }
+        EXPECT_EQ(ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet"}));
+        ::unlink(rc.c_str());
+        ::rmdir(dir.c_str());
+    }
+}
+
+// The value of the file capabilities attribute of path; "" for none.
+std::string CapabilitiesOf(const std::string& path) {
+    std::string value(256, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), "security.capability", value.data(), value.size());
+    value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return value;
+}
+
+TEST_F(Saves, RootKeepsTheFileCapabilitiesOfAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const std::string rc = model.RcPath();
+    ASSERT_EQ(::chown(rc.c_str(), 65534, 65534), 0);
+    if (ovtest::Run("setcap", {"cap_net_raw+ep", rc}).status != 0)
+        GTEST_SKIP() << "setcap cannot set capabilities here";
+    const std::string before = CapabilitiesOf(rc);
+    ASSERT_NE(before, "");
+    const RunResult r = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet"}));
+    EXPECT_EQ(CapabilitiesOf(rc), before);
+    EXPECT_EQ(ovtest::ModeOf(rc), 0644u);
 }
 
 TEST_F(Saves, NamesWithoutRoomForTheSuffixSave) {

@@ -57,6 +57,8 @@ void ReadArguments(CommandLine& cmd, Shape shape, int argc, char** argv, int nFi
         break;
     case Shape::kRcFile:
         ReadRcFilePairs(cmd, argc, argv, nFirst);
+        // Pairs given to such a mode may be a change meant: the hints show it.
+        if (nFirst < argc) cmd.pairWords = std::span<char* const>(argv + nFirst, argv + argc);
         break;
     case Shape::kName:
         if (argc <= nFirst) {

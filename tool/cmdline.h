@@ -45,7 +45,8 @@ struct CommandLine {
     bool bReport = false;  // --report: the change reports what it changed as JSON
     // An update's option/value pairs, in order, without the "-rcfile" pair.
     std::vector<OptionValue> pairs;
-    // The update's words as given (argv's, "-rcfile PATH" among them), for
+    // The update's words as given (argv's, "-rcfile PATH" among them), or
+    // those after the word of a mode that takes only "-rcfile PATH", for
     // the hints, which show what was meant.
     std::span<char* const> pairWords;
     // The names or words a mode takes after its word: --get's option or

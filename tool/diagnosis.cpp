@@ -18,6 +18,7 @@
 #include "src_header/users.h"
 #include "tool/escape.h"
 #include "tool/paths.h"
+#include "tool/suggestions.h"
 
 namespace ov {
 namespace {
@@ -33,26 +34,6 @@ bool IsMountPoint(const std::string& path) {
 std::string MountPointText(const std::string& rcPath) {
     return Safe(rcPath) + " is a mount point (a file mounted on its own, as a container is given one): a save " +
            "replaces the file, which a mount point cannot be; mount its directory instead";
-}
-
-// Whether the sticky bit of dir (status dirStatus) keeps this process from
-// replacing the file of status file: only the file's owner, the
-// directory's owner and root may.
-bool StickyStopsMe(const struct stat& dirStatus, const struct stat& file) {
-    const uid_t me = ::geteuid();
-    return (dirStatus.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != dirStatus.st_uid;
-}
-
-// Who may replace the file there, each named once: root, who always may,
-// is not named again as an owner.
-std::string StickyText(const std::string& rcPath, const std::string& dir, const struct stat& dirStatus,
-                       const struct stat& file) {
-    std::string who;
-    if (file.st_uid != 0) who += "the owner of " + Safe(rcPath) + " (user " + Safe(UserName(file.st_uid)) + "), ";
-    if (dirStatus.st_uid != 0 && dirStatus.st_uid != file.st_uid)
-        who += "the directory's owner (user " + Safe(UserName(dirStatus.st_uid)) + "), ";
-    if (!who.empty()) who.replace(who.size() - 2, 2, " or ");
-    return "the directory " + Safe(dir) + " is sticky (mode +t, as /tmp is): only " + who + "root may replace it";
 }
 
 // The owner and group of a file, by name.
@@ -76,53 +57,137 @@ std::vector<std::string> InstalledModels(const std::string& root) {
     return installed;
 }
 
-void SayInstalledModels(const std::string& root) {
-    const std::vector<std::string> installed = InstalledModels(root);
+void SayInstalled(const std::vector<std::string>& installed, const std::string& root) {
     std::string list;
     for (const std::string& name : installed) list += " " + name;
     SayHint(installed.empty() ? "no model is installed under " + Safe(root) : "installed:" + list);
 }
 
+void SayInstalledModels(const std::string& root) { SayInstalled(InstalledModels(root), root); }
+
 // For a model with no capability file under root.
 void SayUnknownModel(std::string_view model, const std::string& root) {
     SayHint("no model " + Safe(model) + " is installed under " + Safe(root));
-    SayInstalledModels(root);
+    const std::vector<std::string> installed = InstalledModels(root);
+    SayInstalled(installed, root);
+    HintModelMeant(model, installed);
 }
 
-// For a save that could not create its scratch file in dir.
-void SayDirectoryNotWritable(int nErrno, const std::string& dir) {
-    SayHint(std::strerror(nErrno));
-    // Permission bits do not help on a read-only mount.
-    SayHint(nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                            : "changing settings needs write permission on the directory " + Safe(dir));
+// For a model whose directory is under root but whose capability file is
+// not: the file comes with the driver, and nothing else can stand in.
+void SayCapabilityFileMissing(std::string_view model, const std::string& root) {
+    SayHint(Safe(root) + "/" + Safe(model) + " is there, but not its capability file, which comes with the printer " +
+            "driver: reinstall the driver for the " + Safe(model));
+}
+
+// A user by name, where the database knows one.
+std::string UserText(uid_t uid) { return "user " + Safe(UserName(uid)); }
+
+// "reading", "writing" or both.
+std::string AccessText(unsigned bits) {
+    if (bits == (kMayRead | kMayWrite)) return "reading and writing";
+    return bits == kMayRead ? "reading" : "writing";
+}
+
+std::string WhoText(const AccessChange& change) {
+    switch (change.who) {
+    case AccessChange::Who::kOwner:
+        return UserText(change.uid) + ", its owner now,";
+    case AccessChange::Who::kSaver:
+        return "you (" + UserText(change.uid) + ")";
+    case AccessChange::Who::kUser:
+        return UserText(change.uid) + ", whom its ACL names,";
+    case AccessChange::Who::kMembers:
+        break;
+    }
+    std::string groups;
+    for (std::size_t i = 0; i < change.groups.size(); ++i) {
+        if (i > 0) groups += i + 1 == change.groups.size() ? " and " : ", ";
+        groups += Safe(GroupName(change.groups[i]));
+    }
+    return change.groups.size() == 1 ? "members of group " + groups : "members of all of the groups " + groups;
+}
+
+// "user usera, its owner now, would lose writing".
+std::string ChangeText(const AccessChange& change) {
+    const unsigned lost = change.before & ~change.after;
+    const unsigned gained = change.after & ~change.before;
+    std::string text = WhoText(change) + " would ";
+    if (lost != 0) text += "lose " + AccessText(lost);
+    if (lost != 0 && gained != 0) text += " and ";
+    if (gained != 0) text += "gain " + AccessText(gained);
+    return text;
+}
+
+// For a user who may not write in the directory of the driver's own
+// settings file (under the driver root): besides those who can make the
+// change, the way of their own, a copy that -rcfile names.
+void SayCopyOfDriversFile(const std::string& rcPath) {
+    if (::geteuid() == 0 || !rcPath.starts_with(std::string(DriverRoot()) + '/')) return;
+    const std::string copy = "~/" + ShellQuoted(BaseName(rcPath));
+    SayHint("for settings of your own, copy the driver's file and name the copy: cp " + ShellQuoted(rcPath) + " " +
+            copy + ", then add -rcfile " + copy);
 }
 
 // Who can make a change refused to this user: root, and the file's owner
-// where it is someone else whose own save would keep owner and group (an
-// owner outside the file's group could not keep that either).
+// and the directory's owner, each where the user database knows them and
+// a save of theirs would be neither refused nor change anyone's access.
 std::string WhoCanChange(const std::string& rcPath, const struct stat& old) {
-    if (old.st_uid == 0 || old.st_uid == ::geteuid() || !OwnerMaySave(rcPath.c_str(), old))
-        return "run the change as root";
-    return "run the change as user " + Safe(UserName(old.st_uid)) + " or as root";
+    struct stat dir {};
+    const bool bDir = ::stat(DirectoryOf(rcPath).c_str(), &dir) == 0;
+    std::vector<uid_t> who;
+    for (const uid_t uid : {old.st_uid, bDir ? dir.st_uid : uid_t{0}}) {
+        if (uid == 0 || uid == ::geteuid() || std::find(who.begin(), who.end(), uid) != who.end()) continue;
+        const std::optional<Credentials> user = CredentialsOfUser(uid);
+        if (user && !SaveAccessRefusal(rcPath.c_str(), old, *user)) who.push_back(uid);
+    }
+    std::string text = "run the change as ";
+    for (std::size_t i = 0; i < who.size(); ++i) text += (i > 0 ? ", " : "") + UserText(who[i]);
+    return text + (who.empty() ? "root" : " or as root");
 }
 
-// A save refused because the file could not keep its owner and group
-// (old) without someone new gaining access.
-void SayWouldWidenAccess(const std::string& rcPath, const struct stat& old) {
-    const uid_t me = ::geteuid();
-    SayHint(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by " +
-            (me == old.st_uid ? std::string("its owner") : "user " + Safe(UserName(me))) +
-            ", it could not keep them without letting someone read or write it who cannot now");
-    SayHint(WhoCanChange(rcPath, old));
+// Why a save of rcPath (status st) by this user is refused, as the first
+// line of a hint; "" for none.
+std::string RefusalText(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    const std::string dir = DirectoryOf(rcPath);
+    struct stat dirStatus {};
+    switch (refusal.reason) {
+    case SaveRefusal::Reason::kReadOnly:
+        return "the file system of " + Safe(dir) + " is mounted read-only";
+    case SaveRefusal::Reason::kDirectory: {
+        std::string text = "changing settings needs write permission on the directory " + Safe(dir);
+        // Its owner can give it, if it is someone the database knows.
+        if (::stat(dir.c_str(), &dirStatus) == 0 && CredentialsOfUser(dirStatus.st_uid))
+            text += ", which belongs to " + UserText(dirStatus.st_uid);
+        return text;
+    }
+    case SaveRefusal::Reason::kSticky:
+        return "the directory " + Safe(dir) +
+               " is sticky (mode +t, as /tmp is): only the file's owner, the directory's owner or root may "
+               "replace a file in it";
+    case SaveRefusal::Reason::kAccess:
+        return Safe(rcPath) + " belongs to " + OwnersOf(st) + "; saved by " +
+               (refusal.newUid == st.st_uid ? std::string("its owner") : UserText(refusal.newUid)) +
+               ", it would belong to " + UserText(refusal.newUid) + " and group " + Safe(GroupName(refusal.newGid)) +
+               ", and not everyone would keep the access they have";
+    case SaveRefusal::Reason::kNone:
+        break;
+    }
+    return {};
 }
 
-// A save refused because the new file would take from its owner reading
-// or writing it has: whose it is, and who can make the change.
-void SayWouldTakeFromOwner(const std::string& rcPath, const struct stat& old) {
-    const std::string owner = Safe(UserName(old.st_uid));
-    SayHint(Safe(rcPath) + " belongs to " + OwnersOf(old) + "; saved by user " + Safe(UserName(::geteuid())) +
-            ", it would become that user's, and " + owner + " could no longer read or write it as now");
-    SayHint(WhoCanChange(rcPath, old));
+// The hints for a refused save, first after lead: why, who would gain or
+// lose what, and who can make the change.
+void SayRefusal(const std::string& lead, const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    SayHint(lead + RefusalText(refusal, rcPath, st));
+    // The first few changes tell the story; the rest are alike.
+    constexpr std::size_t kShown = 3;
+    for (std::size_t i = 0; i < refusal.changes.size() && i < kShown; ++i) SayHint(ChangeText(refusal.changes[i]));
+    if (refusal.changes.size() > kShown) {
+        SayHint("and " + std::to_string(refusal.changes.size() - kShown) + " more groups of users would gain or lose");
+    }
+    if (refusal.reason != SaveRefusal::Reason::kReadOnly) SayHint(WhoCanChange(rcPath, st));
+    if (refusal.reason == SaveRefusal::Reason::kDirectory) SayCopyOfDriversFile(rcPath);
 }
 
 }  // namespace
@@ -148,6 +213,7 @@ void HintCapabilitiesFailed(const Failure& failure, std::string_view model, cons
         SayUnknownModel(model, root);
     } else {
         HintFileError(failure.nErrno);
+        if (failure.step == Step::kOpen && failure.nErrno == ENOENT) SayCapabilityFileMissing(model, root);
     }
 }
 
@@ -170,22 +236,31 @@ void HintSaveFailed(const Failure& failure, const std::string& rcPath, const str
     const std::string dir = DirectoryOf(rcPath);
     switch (failure.step) {
     case Step::kAccess:
-        SayWouldWidenAccess(rcPath, old);
-        return;
-    case Step::kOwnerAccess:
-        SayWouldTakeFromOwner(rcPath, old);
-        return;
+        // Told by the rule the save follows, which also says who can.
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old)) {
+            SayRefusal("", refusal, rcPath, old);
+            return;
+        }
+        break;
     case Step::kScratch:
-        SayDirectoryNotWritable(failure.nErrno, dir);
+        SayHint(std::strerror(failure.nErrno));
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old);
+            failure.nErrno == EACCES && refusal.reason == SaveRefusal::Reason::kDirectory) {
+            SayRefusal("", refusal, rcPath, old);
+            return;
+        }
+        // Permission bits do not help on a read-only mount.
+        SayHint(failure.nErrno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
+                                        : "changing settings needs write permission on the directory " + Safe(dir));
         return;
     case Step::kRename:
         if (failure.nErrno == EBUSY && IsMountPoint(rcPath)) {
             SayHint(MountPointText(rcPath));
             return;
         }
-        if (struct stat dirStatus{};
-            failure.nErrno == EPERM && ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, old)) {
-            SayHint(StickyText(rcPath, dir, dirStatus, old));
+        if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), old);
+            failure.nErrno == EPERM && refusal.reason == SaveRefusal::Reason::kSticky) {
+            SayRefusal("", refusal, rcPath, old);
             return;
         }
         break;
@@ -209,38 +284,25 @@ void HintBusy(const std::string& rcPath) {
 
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings) {
     if (!HintsWanted()) return;
-    // The save writes its new file beside the old one and renames it.
-    const std::string dir = DirectoryOf(rcPath);
     const std::string refused = "the real run would be refused (status 1): ";
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        SayHint(refused + (errno == EROFS ? "the file system of " + Safe(dir) + " is mounted read-only"
-                                          : std::string(std::strerror(errno)) + " to write in " + Safe(dir) +
-                                                ", where the save makes its new file"));
-        return;
-    }
-    if (IsMountPoint(rcPath)) {
-        SayHint(refused + MountPointText(rcPath));
-        return;
-    }
     struct stat st {};
     if (::fstat(settings.Get(), &st) != 0) return;
-    if (struct stat dirStatus{}; ::stat(dir.c_str(), &dirStatus) == 0 && StickyStopsMe(dirStatus, st)) {
-        SayHint(refused + StickyText(rcPath, dir, dirStatus, st));
+    if (const SaveRefusal refusal = SaveAccessRefusal(rcPath.c_str(), st)) {
+        SayRefusal(refused, refusal, rcPath, st);
         return;
     }
-    switch (SaveAccessRefusal(rcPath.c_str(), st)) {
-    case AccessRefusal::kWidens:
-        SayHint(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-                ", which a save by you could not keep without opening it to someone new");
-        return;
-    case AccessRefusal::kTakesFromOwner:
-        SayHint(refused + Safe(rcPath) + " belongs to " + OwnersOf(st) +
-                ", which a save by you could not keep without " + Safe(UserName(st.st_uid)) +
-                " losing reading or writing it");
-        return;
-    case AccessRefusal::kNone:
+    // What the bits and the ACL allow, the system may still refuse (a
+    // security module, a network file system): its own answer for this user.
+    const std::string dir = DirectoryOf(rcPath);
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        SayHint(refused + std::strerror(errno) + " to write in " + Safe(dir) + ", where the save makes its new file");
         return;
     }
+    if (IsMountPoint(rcPath)) SayHint(refused + MountPointText(rcPath));
+}
+
+void HintSaveRefused(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st) {
+    if (HintsWanted() && refusal) SayRefusal("", refusal, rcPath, st);
 }
 
 void HintReportLost() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "src_header/access.h"
 #include "src_header/failure.h"
 #include "src_header/fdutil.h"
 #include "tool/cmdline.h"
@@ -35,6 +36,10 @@ void HintBusy(const std::string& rcPath);
 // After a dry run that succeeded: that the real run would be refused, and
 // why, where this user could not make the change.
 void HintRealRunRefused(const std::string& rcPath, const UniqueFd& settings);
+// For a save that SaveAccessRefusal (access.h) says would be refused, before
+// it is tried: the hints the save's refusal gives (why, who would gain or
+// lose what, who can make the change).
+void HintSaveRefused(const SaveRefusal& refusal, const std::string& rcPath, const struct stat& st);
 // --report's output lost after the change was saved.
 void HintReportLost();
 

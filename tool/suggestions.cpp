@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "src_header/ovfiletool.h"
 #include "src_header/text.h"
@@ -85,20 +87,23 @@ std::size_t SlipsAllowed(std::string_view word) {
     return std::max<std::size_t>(1, word.size() / 3);
 }
 
-// The option of info nearest to name, by its option or by its key with
-// dashes before it ("-Media", "-meda"), whatever the case, within the
-// edits SlipsAllowed gives. Null when none is.
-const RcParam* NearestOption(std::string_view name, const RcInfo& info) {
+// The edits between name and param's option, or its key with dashes
+// before it ("-Media", "-meda"), whatever the case.
+std::size_t DistanceToOption(std::string_view name, const RcParam& param) {
     const std::string lower = Lower(name);
     std::string_view bare = lower;
     while (bare.starts_with('-')) bare.remove_prefix(1);
-    const std::size_t nAllowed = SlipsAllowed(name);
+    return std::min(EditDistance(lower, Lower(param.pszOption)), EditDistance(bare, Lower(param.pszName)));
+}
+
+// The option of info nearest to name by DistanceToOption, within the
+// edits SlipsAllowed gives. Null when none is.
+const RcParam* NearestOption(std::string_view name, const RcInfo& info) {
     const RcParam* pBest = nullptr;
-    std::size_t nBest = nAllowed + 1;
+    std::size_t nBest = SlipsAllowed(name) + 1;
     for (int i = 0; i < info.nParamCount; ++i) {
         const RcParam& param = info.pParams[i];
-        const std::size_t n =
-            std::min(EditDistance(lower, Lower(param.pszOption)), EditDistance(bare, Lower(param.pszName)));
+        const std::size_t n = DistanceToOption(name, param);
         if (n < nBest) {
             nBest = n;
             pBest = &param;
@@ -192,30 +197,175 @@ std::string_view Trimmed(std::string_view value) {
     return value.substr(nFirst, value.find_last_not_of(" \t") - nFirst + 1);
 }
 
-// What blanks around value are, in words: "ends in a space", ...
-std::string BlanksOf(std::string_view value) {
+// Quotation marks that the shell takes as part of a value: typographic
+// ones (a word processor's or an input method's, in UTF-8), which are no
+// quotes to it, and ASCII ones quoted a second time.
+constexpr std::string_view kTypographicQuotes[] = {
+    "\xe2\x80\x9c", "\xe2\x80\x9d", "\xe2\x80\x98", "\xe2\x80\x99",  // curly double and single
+    "\xe2\x80\x9e", "\xe2\x80\x9a",                                  // low double and single
+    "\xc2\xab",     "\xc2\xbb",     "\xe2\x80\xb9", "\xe2\x80\xba",  // guillemets
+    "\xe3\x80\x8c", "\xe3\x80\x8d", "\xe3\x80\x8e", "\xe3\x80\x8f",  // corner brackets
+    "\xef\xbc\x82", "\xef\xbc\x87",                                  // full-width
+};
+constexpr std::string_view kAsciiQuotes[] = {"\"", "'"};
+
+// value as it was meant: without the blanks and quotation marks around it.
+struct Unwrapped {
+    std::string_view inner;
+    bool bTypographic = false;  // typographic quotes were taken off
+    bool bQuoted = false;       // ASCII quotes were
+};
+
+// Takes one of quotes off each end of *pText where it stands; whether any.
+bool TakeOffQuotes(std::string_view* pText, std::span<const std::string_view> quotes) {
+    bool bTaken = false;
+    for (const std::string_view quote : quotes) {
+        if (pText->starts_with(quote)) {
+            pText->remove_prefix(quote.size());
+            bTaken = true;
+        }
+        if (pText->ends_with(quote)) {
+            pText->remove_suffix(quote.size());
+            bTaken = true;
+        }
+    }
+    return bTaken;
+}
+
+Unwrapped Unwrap(std::string_view value) {
+    Unwrapped out{Trimmed(value)};
+    for (;;) {
+        const bool bTypographic = TakeOffQuotes(&out.inner, kTypographicQuotes);
+        const bool bQuoted = TakeOffQuotes(&out.inner, kAsciiQuotes);
+        if (!bTypographic && !bQuoted) return out;
+        out.bTypographic = out.bTypographic || bTypographic;
+        out.bQuoted = out.bQuoted || bQuoted;
+        out.inner = Trimmed(out.inner);
+    }
+}
+
+// What wraps value, in words: "the value ends with a space", ...
+std::string WrappingOf(std::string_view value, const Unwrapped& bare) {
+    if (bare.bTypographic) return "the value is in typographic quotes, which the shell keeps as part of it";
+    if (bare.bQuoted) return "the value keeps its quotes (quoted twice)";
     const bool bLeading = value.starts_with(' ') || value.starts_with('\t');
     const bool bTrailing = value.ends_with(' ') || value.ends_with('\t');
-    if (bLeading && bTrailing) return "begins and ends with a space";
-    return bLeading ? "begins with a space" : "ends with a space";
+    if (bLeading && bTrailing) return "the value begins and ends with a space";
+    return bLeading ? "the value begins with a space" : "the value ends with a space";
 }
 
 // "usage: PROGRAM ", argument 0 shown safely.
 std::string UsagePrefix(std::string_view program) { return "usage: " + Safe(BaseName(program)) + " "; }
 
-// The update's words after the first, as a command a person can run.
-std::string CommandWithout(const CommandLine& cmd, std::string_view program, std::string_view word) {
+// The update cmd gave, as a command a person can run: its flags, then its
+// words with the first that is word replaced by replacement (left out
+// where that is empty); bReport adds --report to the flags.
+std::string CommandWith(const CommandLine& cmd, std::string_view program, std::string_view word,
+                        std::string_view replacement, bool bReport = false) {
     std::string out = Safe(BaseName(program));
-    bool bSkipped = false;
+    if (cmd.bDryRun) out += " --dry-run";
+    if (cmd.bReport || bReport) out += " --report";
+    bool bReplaced = false;
     for (const char* pszWord : cmd.pairWords) {
-        if (!bSkipped && pszWord == word) {
-            bSkipped = true;
-            continue;
+        std::string_view shown = pszWord;
+        if (!bReplaced && shown == word) {
+            bReplaced = true;
+            if (replacement.empty()) continue;
+            shown = replacement;
         }
         out += ' ';
-        out += Safe(pszWord);
+        out += ShellQuoted(shown);
     }
     return out;
+}
+
+std::string CommandWithout(const CommandLine& cmd, std::string_view program, std::string_view word) {
+    return CommandWith(cmd, program, word, {});
+}
+
+// "--", which many programs take for the end of their options; here it is
+// a word like any other, and every value follows its option directly.
+constexpr std::string_view kEndOfOptions = "--";
+
+void HintEndOfOptions(const CommandLine* pCmd, std::string_view program) {
+    SayHint("-- does not end the options here: leave it out" +
+            (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, kEndOfOptions) : std::string()));
+}
+
+// Whether the update's words hold a "--" (not as the settings file's path).
+bool HoldsEndOfOptions(const CommandLine& cmd) {
+    for (std::size_t k = 0; k < cmd.pairWords.size(); ++k) {
+        if (cmd.pairWords[k] == kEndOfOptions && (k == 0 || cmd.pairWords[k - 1] != kRcFileOption)) return true;
+    }
+    return false;
+}
+
+// --json where a change told as JSON was meant: that is --report's.
+void HintJsonForReport(const CommandLine& cmd, std::string_view program) {
+    SayHint("--json shows the settings and changes none; for a change told as JSON, put --report first: " +
+            CommandWith(cmd, program, ModeOf(ModeId::kJson).word, {}, true));
+}
+
+// An option typed with a mode word's two dashes ("--media"): said, with
+// the command that sets it where pCmd gives one, and true when an option
+// is nearer to word than any mode word.
+bool HintOptionAsModeWord(std::string_view word, const RcInfo& info, const CommandLine* pCmd,
+                          std::string_view program) {
+    if (word == kEndOfOptions || !word.starts_with("--") || IsModeWord(word) || IsChangeWord(word)) return false;
+    const RcParam* pNear = NearestOption(word, info);
+    if (pNear == nullptr) return false;
+    const std::string_view mode = ModeWordLike(word);
+    if (!mode.empty() && EditDistance(word, mode) <= DistanceToOption(word, *pNear)) return false;
+    const std::string mistake = Safe(word) + " is neither a mode word nor an option: ";
+    if (pCmd == nullptr) {
+        SayHint(mistake + "did you mean " + pNear->pszOption + "?");
+        return true;
+    }
+    SayHint(mistake + pNear->pszName + " is set with " + pNear->pszOption + ", as in " +
+            CommandWith(*pCmd, program, word, pNear->pszOption));
+    return true;
+}
+
+// A choice named where --reset takes an option or a key: which option
+// it belongs to, how to choose it and how to reset that option (with
+// several, the options to name). False when word is no choice the model
+// offers.
+bool HintChoiceAsName(std::string_view word, const RcInfo& info, std::string_view program) {
+    std::vector<int> owners;  // the entries that offer it
+    const char* pszChoice = nullptr;
+    for (int i = 0; i < info.nParamCount; ++i) {
+        const RcParam& param = info.pParams[i];
+        for (int j = 0; j < param.nCount; ++j) {
+            if (!ShowsChoice(info, i, j) || param.nEnable[j] != 1 || !EqualsIgnoringCase(word, param.ppszValue[j]))
+                continue;
+            owners.push_back(i);
+            pszChoice = param.ppszValue[j];
+            break;
+        }
+    }
+    if (owners.empty()) return false;
+    const std::string command = Safe(BaseName(program));
+    const RcParam& first = info.pParams[owners.front()];
+    if (owners.size() == 1) {
+        SayHint(Safe(word) + " is a choice of " + first.pszOption + " (" + first.pszName +
+                "), not an option or a key: " + command + " " + first.pszOption + " " + pszChoice +
+                " chooses it, and " + command + " --reset " + first.pszOption + " gives " + first.pszName +
+                " its default");
+        return true;
+    }
+    std::string options;
+    for (const int i : owners) {
+        if (!options.empty()) options += ", ";
+        options += info.pParams[i].pszOption;
+    }
+    SayHint(Safe(word) + " is a choice of " + options + ", not an option or a key: name the option to reset, as in " +
+            command + " --reset " + first.pszOption);
+    return true;
+}
+
+// What a --reset without a name does.
+void HintBareReset(std::string_view program) {
+    SayHint("a bare --reset resets every option to its default: " + Safe(BaseName(program)) + " --reset");
 }
 
 // A word of the wrong shape where an option or a mode word belongs: a word
@@ -228,6 +378,7 @@ bool HintMisshapenWord(std::string_view word, const RcInfo& info, const CommandL
                 (pCmd != nullptr ? ", as in " + CommandWithout(*pCmd, program, word) : std::string()));
         return true;
     }
+    if (HintOptionAsModeWord(word, info, pCmd, program)) return true;
     if (word.starts_with("--") && !IsModeWord(word)) {
         const std::string_view meant = ModeWordLike(word);
         SayHint(meant.empty() ? Safe(word) + " is not a mode word; --help lists them"
@@ -291,12 +442,21 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     const std::string_view mode = ModeWordLike(word);
     // A lone word that is an option lacks only its value.
     const bool bLoneOption = place == Place::kLoneWord && (word == kRcFileOption || FindParamByName(word, &info) >= 0);
-    if (IsHelpLike(word)) {
+    // A command to run is shown only for a pair: a lone word lacks its value.
+    const CommandLine* pPair = place == Place::kPair ? pCmd : nullptr;
+    if (HintOptionAsModeWord(word, info, pPair, program)) return;
+    if (word == kEndOfOptions) {
+        HintEndOfOptions(pPair, program);
+    } else if (IsHelpLike(word)) {
         SayHint("did you mean --help?");
     } else if (IsChangeWord(word)) {
         (void)HintMisshapenWord(word, info, pCmd, program);
     } else if (!mode.empty() && !IsModeWord(word)) {
         SayHint("did you mean " + std::string(mode) + "? (a mode word comes first)");
+    } else if (word == ModeOf(ModeId::kJson).word && place == Place::kLoneWord && pCmd != nullptr) {
+        HintJsonForReport(*pCmd, program);
+    } else if (place == Place::kNameOfChange && HintChoiceAsName(word, info, program)) {
+        HintBareReset(program);
     } else if (IsModeWord(word)) {
         HintMisplacedModeWord(word, UsagePrefix(program));
     } else if (const RcParam* pNear = bLoneOption ? nullptr : NearestOption(word, info)) {
@@ -308,6 +468,7 @@ void SuggestFor(std::string_view word, Place place, const RcInfo& info, const Co
     } else {
         SayHint(place == Place::kPair ? "--show lists the options with their current values; see also --help"
                                       : "name an option (-md) or a key (Media); --show lists them");
+        if (place == Place::kNameOfChange) HintBareReset(program);
     }
 }
 
@@ -321,7 +482,8 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
     }
     const RcParam& param = info.pParams[refusal.nIndex];
     const std::string_view value = refusal.pszValue;
-    const std::string_view trimmed = Trimmed(value);
+    const Unwrapped bare = Unwrap(value);
+    const std::string_view trimmed = bare.inner;
     if (GetParamType(refusal.nIndex, &info) == PARAM_TYPE_NUMBER) {
         // Out of range, or no whole number at all: the value is what is wrong.
         if (refusal.nResult == SET_OUT_OF_RANGE) {
@@ -333,7 +495,7 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
         const auto parsed = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n);
         if (trimmed != value && !trimmed.empty() && parsed.ec == std::errc() &&
             parsed.ptr == trimmed.data() + trimmed.size() && n >= param.nMin && n <= param.nMax) {
-            SayHint("the value " + BlanksOf(value) + ": did you mean " + Safe(trimmed) + "?");
+            SayHint(WrappingOf(value, bare) + ": did you mean " + Safe(trimmed) + "?");
         }
         return;
     }
@@ -351,7 +513,7 @@ void HintRefusal(const Refusal& refusal, const RcInfo& info, const CommandLine& 
     if (meant.pszValue != nullptr) {
         std::string why;
         if (trimmed != value) {
-            why = "the value " + BlanksOf(value) + ": ";
+            why = WrappingOf(value, bare) + ": ";
         } else if (meant.bListingName) {
             why = ShellQuoted(value) + " is the listing's name of " + meant.pszValue + ": ";
         }
@@ -382,10 +544,19 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
         if (mode.Changes()) {
             // A first word of the wrong shape shifts every pair after it:
             // it is the mistake, not the word left without a value.
+            if (mode.shape == Shape::kPairs && HoldsEndOfOptions(cmd)) {
+                HintEndOfOptions(&cmd, program);
+                return;
+            }
             if (mode.shape == Shape::kPairs && !cmd.pairWords.empty()) {
                 const std::string_view first = cmd.pairWords.front();
                 if (HintFlagOutOfPlace(first, Place::kPair, &cmd, program)) return;
                 if (HintMisshapenWord(first, info, &cmd, program)) return;
+                // "--dry-run --json -md Glossy": not a mode after a flag of a change.
+                if (first == ModeOf(ModeId::kJson).word) {
+                    HintJsonForReport(cmd, program);
+                    return;
+                }
                 // Likewise "Media=Glossy" further on, one word where a pair belongs.
                 for (std::size_t k = 1; k < cmd.pairWords.size(); ++k) {
                     const std::string_view word = cmd.pairWords[k];
@@ -403,6 +574,11 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
         return;
     case Misuse::Kind::kStrayPair:
     case Misuse::Kind::kNoName:
+        // An option and a value after --json: a change told as JSON was meant.
+        if (cmd.mode == ModeId::kJson) {
+            HintJsonForReport(cmd, program);
+            return;
+        }
         SayHint(usage + std::string(mode.synopsis));
         return;
     case Misuse::Kind::kNone:
@@ -420,6 +596,15 @@ void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value) {
     const RcParam& param = info.pParams[i];
     SayHint(Safe(value) + " is not permitted: " +
             (GetParamType(i, &info) == PARAM_TYPE_NUMBER ? RangeOf(param) : PermittedOf(info, i)));
+}
+
+void HintModelMeant(std::string_view model, std::span<const std::string> installed) {
+    if (!HintsWanted()) return;
+    const std::string shown = Safe(model);
+    const auto meant = std::find_if(installed.begin(), installed.end(),
+                                    [&](const std::string& name) { return EqualsIgnoringCase(shown, name); });
+    if (meant != installed.end())
+        SayHint("did you mean " + *meant + "? model names keep their case: run ovprintconf_" + *meant);
 }
 
 }  // namespace ov

@@ -4,6 +4,8 @@
 #ifndef OVPRINTCONF_TOOL_SUGGESTIONS_H
 #define OVPRINTCONF_TOOL_SUGGESTIONS_H
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "tool/apply.h"
@@ -27,6 +29,9 @@ void HintMisuse(const CommandLine& cmd, std::string_view program, const RcInfo& 
 void HintFileSaysOtherwise(std::string_view stored, std::string_view value);
 // For --get of a value the model would refuse (another program wrote it).
 void HintValueNotPermitted(const RcInfo& info, int i, std::string_view value);
+// For a program's model that is not installed, given the models that are
+// (shown safely): the one it differs from only in letter case, if any.
+void HintModelMeant(std::string_view model, std::span<const std::string> installed);
 
 }  // namespace ov
 

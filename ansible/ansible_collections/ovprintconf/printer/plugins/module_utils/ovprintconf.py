@@ -317,18 +317,36 @@ def not_permitted_of(document):
     return dict((o["key"], o["value"]) for o in document["options"] if o.get("value_permitted") is False)
 
 
-def settings_after(document, changes):
-    """Every changed key with its value after a change: the report's text,
-    a whole number for a setting the document says is a number, as the
-    document gives it."""
+def typed_value(kinds, key, value):
+    """A value of the tool's text as the settings have it: a whole number for
+    a setting the document says is a number, as the document gives it."""
+    if kinds.get(key) == "number" and isinstance(value, TEXT_TYPES):
+        try:
+            return int(value)
+        except ValueError:
+            pass
+    return value
+
+
+def typed_changes(document, changes):
+    """The report's changes with before and after of the settings' types."""
     kinds = dict((o["key"], o.get("kind")) for o in document["options"])
-    after = {}
-    for c in changes:
-        value = c["after"]
-        if kinds.get(c["key"]) == "number" and value is not None:
-            try:
-                value = int(value)
-            except ValueError:
-                pass
-        after[c["key"]] = value
-    return after
+    return [dict(c, before=typed_value(kinds, c["key"], c["before"]), after=typed_value(kinds, c["key"], c["after"]))
+            for c in changes]
+
+
+def settings_after(document, changes):
+    """Every changed key with its value after a change (changes as
+    typed_changes gives them)."""
+    return dict((c["key"], c["after"]) for c in changes)
+
+
+def normalised(report):
+    """Whether the tool rewrote more of the file than the lines of the
+    settings it changed: a comment or a key the model does not have dropped,
+    a key the file lacked added, a key named twice, lines out of order."""
+    keys = set(c["key"] for c in report["changes"])
+
+    def others(text):
+        return [line for line in (text or "").splitlines() if line.split("=", 1)[0] not in keys]
+    return bool(report["changed"]) and others(report["before"]) != others(report["after"])

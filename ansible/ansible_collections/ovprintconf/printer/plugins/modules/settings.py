@@ -139,18 +139,81 @@ changes:
       type: str
       sample: -md
     before:
-      description: The value as the file said it, or null where it said nothing.
-      type: str
+      description:
+        - The value as the file said it, or null where it said nothing; of the
+          type C(settings) has, a whole number for a number setting (C(5), not
+          C("5")) where the file held one.
+      type: raw
       sample: Folio
     after:
-      description: The value written.
-      type: str
+      description: The value written, of the type C(settings) has.
+      type: raw
       sample: Glossy
+normalised:
+  description:
+    - Whether the tool rewrote (in check mode, would rewrite) more of the file
+      than the lines of the settings in C(changes), as it writes every file in
+      its normalised form; a comment or a key the model does not have
+      dropped, a key the file lacked added, a key named twice or lines out of
+      order. With C(changes) empty, it is why C(changed) is true.
+  returned: success
+  type: bool
+  version_added: "1.3.0"
+msg:
+  description:
+    - What the run did, in one line (on failure, the tool's message and its advice).
+  returned: always
+  type: str
+  sample: "Media, Brightness changed; the file was rewritten in the tool's normalised form"
 path:
   description: The settings file the tool read and wrote.
   returned: when the tool ran and reported
   type: str
   sample: /opt/orvane/tk201/bin/inf/ovtk201rc
+state:
+  description: What C(path) is after the run, as M(ansible.builtin.file) says it.
+  returned: with path
+  type: str
+  sample: file
+mode:
+  description: The settings file's permission bits after the run, in octal.
+  returned: with path
+  type: str
+  sample: "0666"
+uid:
+  description: The number of the settings file's owner after the run.
+  returned: with path
+  type: int
+  sample: 0
+gid:
+  description: The number of the settings file's group after the run.
+  returned: with path
+  type: int
+  sample: 0
+owner:
+  description: The name of the settings file's owner after the run.
+  returned: with path
+  type: str
+  sample: root
+group:
+  description: The name of the settings file's group after the run.
+  returned: with path
+  type: str
+  sample: root
+size:
+  description: The settings file's size in bytes after the run.
+  returned: with path
+  type: int
+  sample: 412
+secontext:
+  description: The settings file's SELinux context after the run.
+  returned: with path, on a host where SELinux is enabled
+  type: str
+  sample: system_u:object_r:usr_t:s0
+diff:
+  description: The settings file's whole text before and after, under its path.
+  returned: in diff mode, when the tool ran and reported
+  type: dict
 settings:
   description:
     - Every setting key with its value after the run (in check mode, as it is now).
@@ -184,7 +247,21 @@ advice:
 import os
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
+
+try:
+    from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
+except ValueError:
+    # Debian 12's ansible-lint (6.13) loads this file to check a task's
+    # options while Ansible's collection loader holds the playbook's
+    # collections/ directory as a relative path, from which it reads no
+    # file ("relative resource paths not supported"): the utilities are then
+    # read from beside this file. A module that Ansible runs never gets here.
+    import importlib.util
+
+    _UTILS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "module_utils", "ovprintconf.py")
+    _SPEC = importlib.util.spec_from_file_location("ansible_collections.ovprintconf.printer.plugins.module_utils.ovprintconf", _UTILS)
+    ov = importlib.util.module_from_spec(_SPEC)
+    _SPEC.loader.exec_module(ov)
 
 
 def backup_copy(module, path):
@@ -225,6 +302,23 @@ def change(module, tool, document, pairs, result):
     return report
 
 
+def message(check_mode, changes, normalised, attributes):
+    """What the run did, in a line: the settings it changed, a rewrite into
+    the tool's normalised form, the file's attributes."""
+    done = []
+    if changes:
+        # A file that lacked most keys gets them all: a count says that better.
+        names = ", ".join(c["key"] for c in changes) if len(changes) <= 3 else "%d settings" % len(changes)
+        done.append("%s %s" % (names, "would change" if check_mode else "changed"))
+    if normalised:
+        done.append("the file %s in the tool's normalised form%s" % (
+            "would be rewritten" if check_mode else "was rewritten",
+            " (no setting changed)" if not changes else ""))
+    if attributes:
+        done.append("the file's mode, owner, group or attributes %s" % ("would be set" if check_mode else "set"))
+    return "; ".join(done) or "no setting changed"
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(ov.COMMON_OPTIONS, settings=dict(type="dict", required=True),
@@ -239,17 +333,20 @@ def main():
         pairs = ov.command_pairs(module.params["settings"], document)
         report = change(module, tool, document, pairs, result)
         path = report["settings_file"]
-        result.update(changed=report["changed"], changes=report["changes"], path=path)
+        changes = ov.typed_changes(document, report["changes"])
+        result.update(changed=report["changed"], changes=changes, normalised=ov.normalised(report), path=path)
         if module._diff:
             result["diff"] = dict(before=report["before"], after=report["after"], before_header=path,
                                   after_header=path)
         file_args = module.load_file_common_arguments(module.params, path=path)
-        result["changed"] = module.set_fs_attributes_if_different(file_args, result["changed"])
+        attributes = module.set_fs_attributes_if_different(file_args, False)
+        result["changed"] = result["changed"] or attributes
+        result["msg"] = message(module.check_mode, changes, result["normalised"], attributes)
         # What the file holds now: the values read before, with the
         # report's changes (in check mode, as it is now).
         result["settings"] = ov.settings_of(document)
         if not module.check_mode:
-            result["settings"].update(ov.settings_after(document, report["changes"]))
+            result["settings"].update(ov.settings_after(document, changes))
     except ov.ToolError as e:
         result.update(e.result())
         module.fail_json(msg=e.msg, **result)

@@ -49,6 +49,14 @@ EXAMPLES = r"""
 """
 
 RETURN = r"""
+changed:
+  description: Always false; the module only reads.
+  returned: always
+  type: bool
+msg:
+  description: The tool's message and its advice, one line each, when it failed.
+  returned: failure
+  type: str
 document:
   description:
     - The tool's C(--json) document as it printed it, with C(printer), C(model),
@@ -89,8 +97,24 @@ advice:
   elements: str
 """
 
+import os
+
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
+
+try:
+    from ansible_collections.ovprintconf.printer.plugins.module_utils import ovprintconf as ov
+except ValueError:
+    # Debian 12's ansible-lint (6.13) loads this file to check a task's
+    # options while Ansible's collection loader holds the playbook's
+    # collections/ directory as a relative path, from which it reads no
+    # file ("relative resource paths not supported"): the utilities are then
+    # read from beside this file. A module that Ansible runs never gets here.
+    import importlib.util
+
+    _UTILS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "module_utils", "ovprintconf.py")
+    _SPEC = importlib.util.spec_from_file_location("ansible_collections.ovprintconf.printer.plugins.module_utils.ovprintconf", _UTILS)
+    ov = importlib.util.module_from_spec(_SPEC)
+    _SPEC.loader.exec_module(ov)
 
 
 def main():
