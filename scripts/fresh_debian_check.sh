@@ -35,7 +35,10 @@ release=${1:-bookworm}
 work=${2:-/var/tmp/ovprintconf-fresh-$release}
 root="$work/root"
 
-mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/dev")
+# The chroot's directory is bind-mounted on itself first (and unmounted
+# last): a root that is a mount point lets the tests inside make mount
+# namespaces with private mounts (unshare --propagation private).
+mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/dev" "$root")
 unmount_all() {
   local m
   for m in "${mounts[@]}"; do
@@ -66,6 +69,7 @@ src=/root/ovprintconf
 git clone --quiet --no-hardlinks "$repo" "$root$src"
 chmod 700 "$root/root"
 
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"

@@ -119,8 +119,15 @@ if ((!inside)); then
     grep -qw "$fs" /proc/filesystems || modprobe "$fs" 2>/dev/null || true
     grep -qw "$fs" /proc/filesystems || skip "the kernel has no $fs"
   done
-  # A new namespace must be possible (not in every container).
-  unshare --mount --pid --fork --mount-proc true 2>/dev/null || skip "cannot make a mount and PID namespace here"
+  # A new namespace must be possible (not in every container), with its
+  # mounts private: in a chroot of a plain directory the root is no mount
+  # point, whose propagation cannot be changed, and the test's mounts
+  # would reach the host's namespace.
+  if ! unshare --mount --pid --fork --mount-proc true 2>/dev/null; then
+    mountpoint -q / || skip "the root directory is no mount point (a chroot of a plain directory): its mounts" \
+      "cannot be made private; bind-mount the chroot's directory on itself before entering it"
+    skip "cannot make a mount and PID namespace here"
+  fi
   mkdir -p "$work"
   sweep_loops
   ((compare == 0)) || kill_check=0
