@@ -5,39 +5,59 @@
 # with what may stand in the last word (mode words, options, the choices an
 # option accepts for its model, keys), one per line, or "<PATH>" where a
 # file name goes; it hides what the tool hides. One run of the tool for
-# each Tab. Its answer is only ever compared as text: no item becomes a
+# each Tab, and no other process. Its answer is only ever compared as text: no item becomes a
 # bash word or subscript.
 
-# Prints the program to ask for the command word $1: the one the shell runs
-# for it. A bare name is looked up in PATH. A path the user typed is run
-# only when it is absolute, or when it names the very file PATH finds under
-# its name: Tab must not run a program that merely lies in the current
-# directory, which the user may not trust and has not chosen to run.
+# Sets cmd to the program to ask for the command word $1: the one the
+# shell runs for it, found without a subshell. A bare name is looked up in
+# PATH once, into the shell's own table of commands (BASH_CMDS, which a new
+# PATH empties): each later Tab on the command finds it there. A path the
+# user typed is run only when it is absolute, or when it names the very
+# file PATH finds under its name: Tab must not run a program that merely
+# lies in the current directory, which the user may not trust and has not
+# chosen to run.
 _ovprintconf_program()
 {
-    local cmd=$1 found
-    [[ $cmd == \~/* ]] && cmd=$HOME/${cmd#\~/}
-    case $cmd in
-        /*) ;;
+    local word=$1 name
+    [[ $word == \~/* ]] && word=$HOME/${word#\~/}
+    case $word in
+        /*) cmd=$word ;;
         */*)
-            found=$(type -P -- "${cmd##*/}") && [[ $found -ef $cmd ]] || return 1
-            cmd=$found
+            name=${word##*/}
+            _ovprintconf_in_path "$name" && [[ ${BASH_CMDS[$name]} -ef $word ]] || return 1
+            cmd=${BASH_CMDS[$name]}
             ;;
-        *) cmd=$(type -P -- "$cmd") || return 1 ;;
+        *)
+            _ovprintconf_in_path "$word" || return 1
+            cmd=${BASH_CMDS[$word]}
+            ;;
     esac
-    printf '%s\n' "$cmd"
+}
+
+# True when the shell's table holds the program PATH finds for $1, after
+# looking it up there if it did not yet.
+_ovprintconf_in_path()
+{
+    [[ -n ${BASH_CMDS[$1]-} ]] || hash -- "$1" 2>/dev/null
 }
 
 _ovprintconf()
 {
-    # _init_completion sets all four; prev is not needed here.
-    # shellcheck disable=SC2034
-    local cur prev words cword
-    _init_completion -n = || return
+    # The words so far, "=" kept inside a word. bash-completion's helper
+    # that only joins the words is enough where it has one: the whole of
+    # _get_comp_words_by_ref (or _init_completion) makes a Tab cost half as
+    # much again as the tool's own run.
+    local cur words cword
+    if declare -F __reassemble_comp_words_by_ref >/dev/null; then
+        __reassemble_comp_words_by_ref '=' words cword
+        cur=${words[cword]}
+    else
+        _get_comp_words_by_ref -n = cur words cword || return
+    fi
 
     local cmd=${words[0]}
     [[ ${cmd##*/} == *ovprintconf_* ]] || return
-    cmd=$(_ovprintconf_program "$cmd") || return 0
+    _ovprintconf_program "$cmd" || return 0
 
     local -a answer
     mapfile -t answer < <("$cmd" --complete "${words[@]:1:cword}" 2>/dev/null)
@@ -45,13 +65,14 @@ _ovprintconf()
     # Only lines that look like the tool's own names (printable ASCII, as
     # its table has them) are offered: whatever else the program prints,
     # escape sequences included, never reaches the terminal.
-    local LC_ALL=C line printable='^[-A-Za-z0-9][ -~]*$'
+    local LC_ALL=C line
     for line in "${answer[@]}"; do
         if [[ $line == '<PATH>' ]]; then
             _filedir
             return 0
         fi
-        ((${#line} <= 64)) && [[ $line =~ $printable && $line == "$cur"* ]] && COMPREPLY+=("$line")
+        ((${#line} <= 64)) && [[ $line == [-A-Za-z0-9]* && $line != *[!\ -~]* && $line == "$cur"* ]] &&
+            COMPREPLY+=("$line")
     done
     return 0
 } &&

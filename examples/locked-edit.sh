@@ -14,7 +14,8 @@
 # Like the tool, it waits for the lock at most LOCK_WAIT seconds (the tool's
 # default, 10) and then ends with status 13; it refuses anything but a
 # regular file with status 1; and it passes SIGINT, SIGQUIT, SIGTERM and
-# SIGHUP on to the command and keeps the lock until the command has ended.
+# SIGHUP on to the command and keeps the lock until the command has ended;
+# a command that such a signal ended ends the script by the same signal.
 # The command may read the terminal (an editor that saves in place, a
 # prompt): it runs in the foreground.
 set -eu
@@ -58,8 +59,10 @@ done
 # (one the caller ignores stays ignored).
 command_pid=
 pending=
+received=
 # shellcheck disable=SC2317  # called by the traps
 pass_on() {
+    received="$received $1"
     if [ -n "$command_pid" ]; then kill -s "$1" "$command_pid" 2>/dev/null || :; else pending="$pending $1"; fi
 }
 for signal in INT QUIT TERM HUP; do
@@ -83,5 +86,19 @@ done
 if ! [ "$path" -ef /dev/fd/9 ]; then
     echo "locked-edit.sh: the command replaced $path instead of changing it in place;" \
         "the lock did not cover it after that" >&2
+fi
+# A command ended by a signal the script was sent ends the script by that
+# signal too, once the lock is released and with nothing removed, so that a
+# loop around the script stops as it stops around the command itself. A
+# signal the caller ignored cannot be trapped, so it is never among them.
+# bash ignores its own SIGQUIT, so the process sends the signal as sh.
+if [ "$status" -gt 128 ]; then
+    for signal in $received; do
+        if [ "$(kill -l "$status")" = "$signal" ]; then
+            exec 9<&-
+            trap - "$signal"
+            exec sh -c 'kill -s "$1" "$$"; exit "$2"' sh "$signal" "$status"
+        fi
+    done
 fi
 exit "$status"

@@ -31,14 +31,20 @@ void EntrySelectList(RcParam* pParam, const char* pszValue) {
     if (pszValue[0] != '{') return;
     for (int j = 0; j < pParam->nCount; ++j) pParam->nEnable[j] = 0;
 
+    // The list names the choices in table order, as a rule.
+    int nNext = 0;
     const char* pszItem = pszValue + 1;
     for (;;) {
         const char* pszEnd = std::strchr(pszItem, ',');
         const bool bLast = pszEnd == nullptr;
         if (bLast) pszEnd = std::strchr(pszItem, '}');
         if (pszEnd == nullptr) return;
-        const int j = ov::FindChoice(*pParam, std::string_view(pszItem, static_cast<std::size_t>(pszEnd - pszItem)));
-        if (j >= 0) pParam->nEnable[j] = 1;
+        const int j =
+            ov::FindChoice(*pParam, std::string_view(pszItem, static_cast<std::size_t>(pszEnd - pszItem)), nNext);
+        if (j >= 0) {
+            pParam->nEnable[j] = 1;
+            nNext = j + 1;
+        }
         if (bLast) return;
         pszItem = pszEnd + 1;
     }
@@ -74,6 +80,7 @@ Failure LoadFuncFd(int fd, RcInfo* pRcInfo) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bInSection = false;
+    int nNextKey = 0;  // the file lists the entries in table order, as a rule
     while (char* pszLine = reader.Next()) {
         if (pszLine[0] == '[') {
             bInSection = std::strcmp(pszLine, "[SelectionItem]") == 0;
@@ -84,8 +91,10 @@ Failure LoadFuncFd(int fd, RcInfo* pRcInfo) {
         if (!bInSection || pszEqual == nullptr) continue;
         *pszEqual = '\0';
         const char* pszValue = pszEqual + 1;
+        const int nIndex = FindKey(pszLine, pRcInfo, nNextKey);
+        if (nIndex >= 0) nNextKey = nIndex + 1;
         (void)ForEntryKind(
-            FindKey(pszLine, pRcInfo), pRcInfo,
+            nIndex, pRcInfo,
             [&](int i) {
                 EntrySelectList(&pRcInfo->pParams[i], pszValue);
                 return 0;

@@ -289,18 +289,32 @@ constinit RcInfo g_RcInfo = InitialRcInfo();
 
 namespace ov {
 
-int FindChoice(const RcParam& param, std::string_view value) noexcept {
-    for (int j = 0; j < param.nCount; ++j) {
-        if (NameEquals(value, param.ppszValue[j])) return j;
+namespace {
+
+// The first i of [0, nCount) from nFrom on, round to nFrom again, for
+// which matches(i) holds; SET_NOT_FOUND for none. With unique names, the
+// one match wherever the search starts.
+template <typename Matches>
+int FindFrom(int nCount, int nFrom, Matches matches) noexcept {
+    if (nFrom < 0 || nFrom >= nCount) nFrom = 0;
+    for (int i = nFrom; i < nCount; ++i) {
+        if (matches(i)) return i;
+    }
+    for (int i = 0; i < nFrom; ++i) {
+        if (matches(i)) return i;
     }
     return SET_NOT_FOUND;
 }
 
-int FindKey(std::string_view key, const RcInfo* pRcInfo) noexcept {
-    for (int i = 0; i < pRcInfo->nParamCount && i < RC_PARAM_COUNT; ++i) {
-        if (NameEquals(key, pRcInfo->pParams[i].pszName)) return i;
-    }
-    return SET_NOT_FOUND;
+}  // namespace
+
+int FindChoice(const RcParam& param, std::string_view value, int nFrom) noexcept {
+    return FindFrom(param.nCount, nFrom, [&](int j) { return NameEquals(value, param.ppszValue[j]); });
+}
+
+int FindKey(std::string_view key, const RcInfo* pRcInfo, int nFrom) noexcept {
+    const int nCount = pRcInfo->nParamCount < RC_PARAM_COUNT ? pRcInfo->nParamCount : RC_PARAM_COUNT;
+    return FindFrom(nCount, nFrom, [&](int i) { return NameEquals(key, pRcInfo->pParams[i].pszName); });
 }
 
 int FindOption(std::string_view option, const RcInfo* pRcInfo) noexcept {

@@ -16,9 +16,11 @@ inline constexpr int kFirstNumberIndex = 21;  // Brightness
 inline constexpr int kLastNumberIndex = 25;   // BlueKey
 inline constexpr int kResolutionIndex = 1;    // BResolution
 
-// The index of the first entry of the record whose key is key, or
-// SET_NOT_FOUND.
-int FindKey(std::string_view key, const RcInfo* pRcInfo) noexcept;
+// The index of the entry of the record whose key is key (keys are
+// unique), or SET_NOT_FOUND. The search starts at nFrom: a reader of a
+// file written in table order starts after the entry it found last, and
+// finds the next at once.
+int FindKey(std::string_view key, const RcInfo* pRcInfo, int nFrom = 0) noexcept;
 
 // The index of the first entry of the record whose option is option, or
 // SET_NOT_FOUND.
@@ -46,8 +48,9 @@ int ForEntryKind(int nIndex, const RcInfo* pRcInfo, OnList&& onList, OnNumber&& 
     }
 }
 
-// The first choice of param named exactly value, or SET_NOT_FOUND.
-int FindChoice(const RcParam& param, std::string_view value) noexcept;
+// The choice of param named exactly value (value names are unique), or
+// SET_NOT_FOUND; the search starts at nFrom, as FindKey's does.
+int FindChoice(const RcParam& param, std::string_view value, int nFrom = 0) noexcept;
 
 // Sets entry nIndex from value (NUL-terminated at its end) with the setter
 // of its kind (checks on or off): a setter result.

@@ -29,30 +29,35 @@ void AppendLine(std::string& out, std::string_view key, std::string_view value) 
 
 }  // namespace
 
-// Only empty lines and comments may come before the header, "[printer]":
-// its name runs up to the first "]" or the end of the line. Then each line
-// "key=value" sets its entry; unknown keys, lines without "=" and values
-// that name no choice are passed over, and the entry keeps what it had.
+std::string_view HeaderName(const char* pszLine) noexcept {
+    if (!IsHeaderLine(pszLine)) return {};
+    const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
+    return name.size() < RC_NAME_SIZE ? name : std::string_view();
+}
+
+// The header first (see HeaderName). Then each line "key=value" sets its
+// entry; unknown keys, lines without "=" and values that name no choice are
+// passed over, and the entry keeps what it had.
 Failure LoadRcFd(int fd, RcInfo* pRcInfo, StoredText* pStored) {
     OV_ASSERT(fd >= 0 && pRcInfo != nullptr);
     LineReader reader(fd);
     bool bHeaderRead = false;
+    int nNextKey = 0;  // the file lists the entries in table order, as a rule
     while (char* pszLine = reader.Next()) {
         if (!bHeaderRead) {
-            const std::string_view name = std::string_view(pszLine + 1).substr(0, std::strcspn(pszLine + 1, "]"));
-            if (pszLine[0] != '[' || name.empty() || name.size() >= RC_NAME_SIZE) {
-                return {ERR_PRINTER_NAME, 0, Step::kHeader};
-            }
+            const std::string_view name = HeaderName(pszLine);
+            if (name.empty()) return {ERR_PRINTER_NAME, 0, Step::kHeader};
             name.copy(pRcInfo->szPrinter, name.size());
             pRcInfo->szPrinter[name.size()] = '\0';
             bHeaderRead = true;
             continue;
         }
-        if (pszLine[0] == '[') return {ERR_PRINTER_NAME, 0, Step::kHeader};  // a second header
+        if (IsHeaderLine(pszLine)) return {ERR_PRINTER_NAME, 0, Step::kHeader};
         char* pszEqual = std::strchr(pszLine, '=');
         if (pszEqual == nullptr) continue;
         *pszEqual = '\0';
-        const int nIndex = FindKey(pszLine, pRcInfo);
+        const int nIndex = FindKey(pszLine, pRcInfo, nNextKey);
+        if (nIndex >= 0) nNextKey = nIndex + 1;
         (void)SetEntry(nIndex, pszEqual + 1, pRcInfo, 0);
         if (pStored != nullptr) pStored->Note(nIndex, pszLine, pszEqual + 1);
     }

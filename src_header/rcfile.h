@@ -24,6 +24,16 @@ struct StoredText {
     void Note(int nIndex, std::string_view key, const char* pszValue);
 };
 
+// The header rule of the settings file. Only empty lines and comments may
+// come before the header, "[printer]"; any later line that starts with "["
+// is a second header, which no file may have.
+inline bool IsHeaderLine(const char* pszLine) noexcept { return pszLine[0] == '['; }
+// The printer the header line pszLine (as LineReader gives it) names: its
+// text after "[" up to the first "]" or the end of the line. Empty for a
+// line the reader does not take as a header: one that does not start with
+// "[", or whose name is empty or longer than a record holds.
+std::string_view HeaderName(const char* pszLine) noexcept;
+
 // LoadRcFile on a descriptor open for reading from where it stands, without
 // a report: ERR_PRINTER_NAME (Step::kHeader) or ERR_OPEN_FILE (Step::kRead).
 // With pStored, also notes the stored text of every key.

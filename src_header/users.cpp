@@ -1,5 +1,6 @@
 #include "src_header/users.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -8,9 +9,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
-#include <fstream>
 #include <optional>
 #include <string_view>
+
+#include "src_header/fdutil.h"
+#include "src_header/lines.h"
 
 namespace ov {
 namespace {
@@ -49,10 +52,20 @@ std::optional<unsigned long> IdOf(std::string_view text) {
 
 // Calls f with the fields of each line "name:password:id:..." of the
 // database at pszPath that has a name and an id, until f returns true.
+// Lines longer than one piece of the walk (a group of many members) are
+// put together whole.
 template <typename F>
 void ForEachEntry(const char* pszPath, F f) {
-    std::ifstream in(pszPath);
-    for (std::string line; std::getline(in, line);) {
+    const UniqueFd fd(::open(pszPath, O_RDONLY | O_CLOEXEC));
+    if (!fd) return;
+    LineWalk walk(fd.Get());
+    std::string line;
+    std::string_view piece;
+    bool bEndsLine = true;
+    for (bool bNewLine = true; walk.Next(LineWalk::kMostPiece, &piece, &bEndsLine); bNewLine = bEndsLine) {
+        if (bNewLine) line.clear();
+        line += piece;
+        if (!bEndsLine) continue;
         const std::vector<std::string_view> fields = FieldsOf(line, ':');
         if (fields.size() < 3 || fields[0].empty()) continue;
         const std::optional<unsigned long> id = IdOf(fields[2]);

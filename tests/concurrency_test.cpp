@@ -544,6 +544,34 @@ TEST_F(Locking, TheExampleScriptKeepsTheLockUntilItsCommandHasEnded) {
     EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Inkjet", "Contrast=5"}));
 }
 
+TEST_F(Locking, TheExampleScriptEndsByTheSignalThatEndedItsCommand) {
+    // A caller tells a command ended by a signal from one that exited with
+    // 128 + n by its wait status alone: the script must end as its command
+    // did, releasing the lock and removing nothing.
+    const std::string rc = model.RcPath();
+    const std::string started = model.Scratch() / "started";
+    for (const int nSignal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        ::unlink(started.c_str());
+        const pid_t script =
+            ovtest::Spawn({"bash", LockedEdit(), rc, "sh", "-c", "touch '" + started + "'; exec sleep 120"}, true);
+        ASSERT_TRUE(Eventually([&] { return ovtest::Exists(started); }));
+        ASSERT_EQ(::kill(script, nSignal), 0);
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(script, &wstatus, 0), script);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == nSignal) << wstatus;
+        EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name()));
+        EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
+        // The lock is free for the next run.
+        const RunResult next = model.Run({"-md", "Inkjet"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        model.WriteRc(DefaultRc(model.Name()));
+    }
+    // A command that exits with such a status ends the script with it.
+    const RunResult exited = ovtest::Run("bash", {LockedEdit(), rc, "sh", "-c", "exit 143"});
+    EXPECT_EQ(exited.status, 143);
+}
+
 // The example script on a pseudo-terminal, as a person runs it from a
 // shell: a session whose leader (the shell) has made the script's own
 // process group the terminal's foreground group. (A group without such a
@@ -690,6 +718,21 @@ TEST_F(Locking, TheExampleScriptRunsACommandThatReadsTheTerminalInTheForeground)
         const RunResult next = model.Run({"-md", "Inkjet"});
         EXPECT_EQ(next.status, 0) << next.err;
     }
+}
+
+TEST_F(Locking, ALoopAroundTheExampleScriptStopsAtCtrlC) {
+    // As a loop around sleep stops: the shell sees its command end by SIGINT.
+    const std::string rc = model.RcPath();
+    const std::string turn = model.Scratch() / "turn";
+    const std::string loop = "for t in 1 2; do bash '" + LockedEdit() + "' '" + rc +
+                             "' sh -c 'touch \"$0\"; exec sleep 120' '" + turn + "'$t; done";
+    OnATerminal terminal({"bash", "-c", loop});
+    ASSERT_TRUE(Eventually([&] { return ovtest::Exists(turn + "1"); }));
+    terminal.Type("\x03");
+    EXPECT_EQ(terminal.Ended(), 128 + SIGINT);
+    EXPECT_FALSE(ovtest::Exists(turn + "2"));
+    const RunResult next = model.Run({"-md", "Inkjet"});
+    EXPECT_EQ(next.status, 0) << next.err;
 }
 
 }  // namespace

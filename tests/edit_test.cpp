@@ -2,7 +2,9 @@
 // with an editor that is a small script doing one scripted step per turn.
 #include "tool/edit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +13,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "src_header/fdutil.h"
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
 
@@ -90,13 +94,17 @@ int LineOf(const std::string& text, const std::string& prefix) {
 // The tool on a pseudo-terminal, with the fixture's editor and TMPDIR.
 class TerminalRun : public ovtest::Terminal {
 public:
+    // then runs in the child last (to become another user, to change a
+    // signal's action).
     TerminalRun(const EditFixture& f, const std::vector<std::string>& args,
-                const std::vector<std::pair<std::string, std::string>>& env = {})
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                const std::function<void()>& then = nullptr)
         : Terminal(Words(f, args), [&] {
               ::unsetenv("VISUAL");
               ::setenv("EDITOR", f.editor.c_str(), 1);
               ::setenv("TMPDIR", f.tmp.Path().c_str(), 1);
               for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+              if (then) then();
           }) {}
     void Type(const std::string& text) const { ASSERT_TRUE(Terminal::Type(text)); }
 
@@ -276,9 +284,14 @@ TEST(Edit, RefusesWithoutATerminal) {
     EXPECT_EQ(f.model.ReadRc(), before);
 }
 
-TEST(Edit, ACtrlCInTheEditorLeavesNoCopy) {
+// What an editor leaves beside the file it edits: vim's swap file (left
+// behind when it is killed), a backup.
+constexpr const char* kEditorLeftovers = "touch \"$copy~\" \"${copy%/*}/.${copy##*/}.swp\"";
+
+TEST(Edit, ACtrlCInTheEditorLeavesNothing) {
     EditFixture f;
-    f.Step(1, "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"\necho >\"$dir/ready\"\nsleep 120");
+    f.Step(1, std::string("sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"\n") + kEditorLeftovers +
+                  "\necho >\"$dir/ready\"\nsleep 120");
     const std::string before = f.model.ReadRc();
     TerminalRun run(f, {"--edit"});
     ASSERT_TRUE(run.Started());
@@ -293,25 +306,325 @@ TEST(Edit, ACtrlCInTheEditorLeavesNoCopy) {
     EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Inkjet"}));
 }
 
-TEST(Edit, ASignalToTheToolWhileTheEditorRunsLeavesNoCopy) {
-    for (const int nSignal : {SIGTERM, SIGHUP}) {
+TEST(Edit, AnEditorEndedBySigintEndsTheToolBySigintOnlyWhereTheCallerLetIt) {
+    // The caller ignores SIGINT (as a shell does for a command it runs in the
+    // background): the tool ends with a status, not by the signal.
+    EditFixture f;
+    f.Step(1, "exec env --default-signal=INT sh -c 'kill -INT $$'");
+    const std::string before = f.model.ReadRc();
+    TerminalRun run(f, {"--edit"}, {}, [] { (void)std::signal(SIGINT, SIG_IGN); });
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Finish(), ov::kExitEditorFailed) << run.Output();
+    EXPECT_NE(run.Output().find("Error: " + f.editor + " :the editor ended with signal 2; nothing was saved !!\n"),
+              std::string::npos)
+        << run.Output();
+    EXPECT_EQ(f.Turns(), 1);
+    EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+    EXPECT_EQ(f.model.ReadRc(), before);
+}
+
+TEST(Edit, ASignalToTheToolWhileTheEditorRunsEndsTheEditorAndKeepsWhatItWrote) {
+    struct Case {
+        int nSignal;
+        bool bWritten;  // the editor wrote the copy before the signal came
+    };
+    for (const Case c : {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGTERM, false}}) {
+        SCOPED_TRACE(std::to_string(c.nSignal) + (c.bWritten ? " written" : " not written"));
         EditFixture f;
-        f.Step(1, "echo >\"$dir/ready\"\nsleep 120");
+        f.Step(1, std::string(c.bWritten ? "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"\n" : "") + kEditorLeftovers +
+                      "\necho >\"$dir/ready\"\nsleep 120");
         const std::string before = f.model.ReadRc();
         TerminalRun run(f, {"--edit"});
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(ovtest::Eventually([&] { return ovtest::Exists(f.editorDir / "ready"); }));
-        // The tool leads the terminal's session and its process group; the
-        // editor, in that group, outlives it.
         const pid_t group = run.Pid();
-        ::kill(run.Pid(), nSignal);
-        EXPECT_EQ(run.Finish(), 128 + nSignal) << run.Output();
-        ::kill(-group, SIGKILL);
-        EXPECT_EQ(f.InTmp(), std::vector<std::string>{}) << nSignal;
+        ::kill(run.Pid(), c.nSignal);
+        EXPECT_EQ(run.Finish(), 128 + c.nSignal) << run.Output();
+        // The tool ended only once its editor (the shell) had: no editor is
+        // left on the terminal to write a copy nobody reads.
+        const pid_t editor = std::stoi(f.Kept("pid", 1));
+        errno = 0;
+        EXPECT_EQ(::kill(editor, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        ::kill(-group, SIGKILL);  // the editor's sleep, which outlives it
+        const std::string said = "Error: " + f.model.RcPath() + " :the run was ended by signal " +
+                                 std::to_string(c.nSignal) + " while you edited; nothing was saved";
+        const std::string out = run.Output();
+        const std::size_t at = out.find(said);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string rest = out.substr(at + said.size(), out.find('\n', at) - at - said.size());
+        if (!c.bWritten) {
+            EXPECT_EQ(rest, " !!");
+            EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+        } else {
+            // What the editor wrote, in a file of the runner's own beside
+            // where the directory was; nothing else is left.
+            const std::string kKept = "; your copy is kept in ";
+            ASSERT_EQ(rest.rfind(kKept, 0), 0u) << rest;
+            ASSERT_GE(rest.size(), kKept.size() + 3);
+            const std::string kept = rest.substr(kKept.size(), rest.size() - kKept.size() - 3);
+            EXPECT_EQ(rest.substr(rest.size() - 3), " !!");
+            EXPECT_EQ(fs::path(kept).parent_path(), f.tmp.Path());
+            EXPECT_EQ(f.InTmp(), std::vector<std::string>{fs::path(kept).filename()});
+            struct stat st {};
+            ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_NE(ovtest::ReadFile(kept).find("\nMedia=Glossy\n"), std::string::npos);
+        }
         EXPECT_EQ(f.model.ReadRc(), before);
-        EXPECT_EQ(f.model.Run({"--get", "-md"}).out, "Plain\n");
+        EXPECT_EQ(f.model.Leftovers(), std::vector<std::string>{});
+        // The next ordinary run changes the file as ever.
+        EXPECT_EQ(f.model.Run({"-md", "Inkjet"}).status, 0);
+        EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Inkjet"}));
     }
 }
+
+TEST(Edit, WhatTheEditorLeftBesideTheCopyGoesWithIt) {
+    EditFixture f;
+    f.Step(1, std::string(kEditorLeftovers) + "\nsed -i 's/^Media=.*/Media=Glossy/' \"$copy\"");
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Glossy"}));
+    EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+    // The copy stood in a directory of its own that only the runner could
+    // enter.
+    const std::string dir = fs::path(f.Kept("path", 1)).parent_path();
+    EXPECT_EQ(fs::path(dir).parent_path(), f.tmp.Path());
+    EXPECT_EQ(fs::path(dir).filename().string().rfind("ovprintconf_" + f.model.Name() + ".", 0), 0u) << dir;
+}
+
+// Another user, where TMPDIR is a directory every user may write (not
+// sticky), tries to get at the copy while the runner's editor is open.
+struct Intrusion {
+    const char* name;
+    const char* commands;  // as that user, on "$copy" (@RC@: the file's header)
+    int status;            // of the run
+    bool bSaved;           // the runner's edit is saved
+};
+
+const Intrusion kIntrusions[] = {
+    // Their own settings renamed over the copy after the runner saved it.
+    {"ReplaceTheCopy", "printf '@RC@\\nMedia=Glossy\\n' >\"$TMPDIR/theirs\" && mv -f \"$TMPDIR/theirs\" \"$copy\"", 0,
+     true},
+    {"ReadTheCopy", "cat \"$copy\"", 0, true},
+    {"PlantAFileBesideIt", "touch \"${copy%/*}/planted\"", 0, true},
+    // The copy's directory moved away and one of theirs put in its place:
+    // the editor, given the name, then writes theirs, which is not read.
+    {"ReplaceItsDirectory",
+     "d=${copy%/*} && mv \"$d\" \"$TMPDIR/moved\" && mkdir -m 0777 \"$d\" && "
+     "printf '@RC@\\nMedia=Glossy\\n' >\"$copy\" && chmod 0666 \"$copy\"",
+     ERR_OPEN_FILE, false},
+};
+
+void PrintTo(const Intrusion& i, std::ostream* os) { *os << i.name; }
+
+class EditIntrusion : public testing::TestWithParam<Intrusion> {};
+
+TEST_P(EditIntrusion, NeverReachesWhatIsSaved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    const Intrusion& intrusion = GetParam();
+    EditFixture f;
+    ASSERT_EQ(::chmod(f.tmp.Path().c_str(), 0777), 0);
+    const std::string commands = ovtest::ReplaceAll(intrusion.commands, {{"@RC@", "[" + f.model.Name() + "]"}});
+    // The runner's edit, then the other user's try (whether it worked is
+    // kept), then the runner's editor saves again, as an editor does.
+    f.Step(1,
+           "sed -i 's/^Media=.*/Media=Inkjet/' \"$copy\"\n"
+           "copy=\"$copy\" TMPDIR='" +
+               f.tmp.Path() + "' setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" +
+               ovtest::ReplaceAll(commands, {{"'", "'\\''"}}) +
+               "' >/dev/null 2>&1 && echo >\"$dir/reached\"\n"
+               "[ -f \"$copy\" ] && sed -i 's/^Brightness=.*/Brightness=3/' \"$copy\"\n"
+               "exit 0");
+    const std::string before = f.model.ReadRc();
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Finish(), intrusion.status) << run.Output();
+    const bool bMoved = intrusion.status != 0;
+    // Only moving the directory works, and it is told.
+    EXPECT_EQ(ovtest::Exists(f.editorDir / "reached"), bMoved);
+    if (intrusion.bSaved) {
+        EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Inkjet", "Brightness=3"}));
+    } else {
+        EXPECT_EQ(f.model.ReadRc(), before);
+        EXPECT_NE(run.Output().find("Error: " + f.Kept("path", 1) + " :cannot open file !!\n"), std::string::npos)
+            << run.Output();
+    }
+    EXPECT_EQ(f.model.Leftovers(), std::vector<std::string>{});
+    // Of the runner's, nothing is left in TMPDIR but its directory where the
+    // other user moved it, emptied; what the other user made is theirs.
+    std::vector<std::string> runners;
+    for (const std::string& name : f.InTmp()) {
+        struct stat st {};
+        if (::lstat((f.tmp / name).c_str(), &st) == 0 && st.st_uid == ::geteuid()) runners.push_back(name);
+    }
+    EXPECT_EQ(runners, bMoved ? std::vector<std::string>{"moved"} : std::vector<std::string>{});
+    if (bMoved) {
+        EXPECT_EQ(ovtest::ListDir(f.tmp / "moved"), std::vector<std::string>{});
+    }
+    // The next ordinary run changes the file as ever.
+    EXPECT_EQ(f.model.Run({"-md", "Glossy"}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditIntrusion, testing::ValuesIn(kIntrusions),
+                         [](const testing::TestParamInfo<Intrusion>& param) { return std::string(param.param.name); });
+
+// A line longer than the reader reads whole is a finding, never content:
+// the driver's reader would take a piece of it as a line of its own.
+TEST(Edit, ALineLongerThanTheReaderReadsIsAFindingNeverContent) {
+    struct Case {
+        const char* name;
+        std::string line;  // in place of "Media=Plain"
+        bool bFinding;
+    };
+    const std::string x1022(1022, 'x');
+    const Case cases[] = {
+        {"a comment ending in a setting", "#" + x1022 + "Media=Glossy", true},
+        {"two settings on one line", "Media=Glossy" + std::string(1011, ' ') + "Duplex=DuplexTumble", true},
+        {"a comment ending in a valid line", "#" + x1022 + "PaperSource=Tray1", true},
+        // 1,023 bytes: read whole, a comment like any other.
+        {"a comment of 1,023 bytes", "#" + x1022, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditFixture f;
+        ovtest::WriteFile(f.editorDir / "line", c.line + "\n");
+        // The long line in place of Media's; the Media line after it, so that
+        // nothing else is a finding.
+        f.Step(1,
+               "awk -v l=\"$(cat \"$dir/line\")\" '/^Media=/ { print l } { print }' \"$copy\" >\"$copy.new\" && "
+               "cat \"$copy.new\" >\"$copy\" && rm \"$copy.new\" && cp \"$copy\" \"$dir/edited\"");
+        const std::string before = f.model.ReadRc();
+        TerminalRun run(f, {"--edit"});
+        ASSERT_TRUE(run.Started());
+        if (!c.bFinding) {
+            EXPECT_EQ(run.Finish(), 0) << run.Output();
+            EXPECT_EQ(f.model.ReadRc(), before);  // the comment goes; nothing changed
+            EXPECT_EQ(f.Turns(), 1);
+            continue;
+        }
+        ASSERT_TRUE(run.WaitFor("What now? (e)dit again, e(x)it without saving: ")) << run.Output();
+        const int nLine = LineOf(ovtest::ReadFile(f.editorDir / "edited"), c.line.substr(0, 20));
+        ASSERT_GT(nLine, 0);
+        EXPECT_NE(run.Output().find("line " + std::to_string(nLine) + " is longer than 1,023 bytes\n"),
+                  std::string::npos)
+            << run.Output();
+        // Only that: none of its content is read.
+        EXPECT_EQ(run.Output().find("line " + std::to_string(nLine) + ": "), std::string::npos) << run.Output();
+        EXPECT_EQ(f.model.ReadRc(), before);
+        run.Type("x\n");
+        EXPECT_EQ(run.Finish(), ERR_INVALID_OPTION) << run.Output();
+        EXPECT_EQ(f.model.ReadRc(), before);
+        EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+    }
+}
+
+TEST(Edit, ManyFindingsShowTheFirstTwentyAndHowManyMore) {
+    EditFixture f;
+    f.Step(1, "i=0; while [ $i -lt 100 ]; do echo \"Nosuchkey$i=1\"; i=$((i + 1)); done >>\"$copy\"");
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("What now? (e)dit again, e(x)it without saving: ")) << run.Output();
+    const std::string out = run.Output();
+    std::size_t nShown = 0;
+    for (std::size_t at = 0; (at = out.find(":invalid option !!\n", at)) != std::string::npos; ++at) ++nShown;
+    EXPECT_EQ(nShown, 20u) << out;
+    EXPECT_NE(out.find("Error: Nosuchkey19=1 :invalid option !!\n... and 80 more findings\n"), std::string::npos)
+        << out;
+    run.Type("x\n");
+    EXPECT_EQ(run.Finish(), ERR_INVALID_OPTION) << run.Output();
+}
+
+TEST(Edit, ADeletedLineIsShownAsTheDefaultItSets) {
+    EditFixture f({"Media=Plain", "Brightness=5"});
+    f.Step(1, "sed -i -e '/^Brightness=/d' -e 's/^PaperSource=.*/PaperSource=Tray1/' \"$copy\"");
+    TerminalRun run(f, {"--edit"});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_NE(
+        run.Output().find("your edit set PaperSource=Tray1, Brightness=0 (its line deleted: back to its default)\n"),
+        std::string::npos)
+        << run.Output();
+    EXPECT_EQ(f.model.ReadRc(), ovtest::DefaultRc(f.model.Name(), {"Media=Plain", "PaperSource=Tray1"}));
+}
+
+// Before the editor opens, what the save needs is checked, and a save that
+// would be refused is refused then, as the update refuses it: nobody types
+// an edit that is thrown away.
+struct Unsavable {
+    const char* name;
+    mode_t dirMode;
+    mode_t fileMode;
+    uid_t owner;
+    gid_t group;
+    bool bNobody;  // run as nobody rather than as root
+    bool bLocked;  // another holds the file's lock
+};
+
+const Unsavable kUnsavable[] = {
+    // The driver's directory, which only root may write.
+    {"DirectoryNotWritable", 0755, 0666, 0, 0, true, false},
+    // nobody's file of group lp: nobody's save would give lp's reading to
+    // nobody's own group.
+    {"AccessRuleRefuses", 0777, 0640, 65534, 7, true, false},
+    // Root's file in a sticky directory: only root and the directory's
+    // owner may replace it.
+    {"StickyDirectory", 01777, 0666, 0, 0, true, false},
+    {"LockHeld", 0755, 0666, 0, 0, false, true},
+};
+
+void PrintTo(const Unsavable& u, std::ostream* os) { *os << u.name; }
+
+class EditUnsavable : public testing::TestWithParam<Unsavable> {};
+
+TEST_P(EditUnsavable, IsRefusedBeforeTheEditorOpens) {
+    const Unsavable& u = GetParam();
+    EditFixture f;
+    if (u.bNobody && (::geteuid() != 0 || !ovtest::NobodyReaches(f.model)))
+        GTEST_SKIP() << "needs root and a build tree nobody reaches";
+    // The editor and TMPDIR open to nobody, so that only the check can
+    // keep the editor from running.
+    ASSERT_EQ(::chmod(f.editorDir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(f.tmp.Path().c_str(), 0777), 0);
+    const std::string dir = f.model.Scratch() / "dir";
+    ASSERT_EQ(::mkdir(dir.c_str(), u.dirMode), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), u.dirMode), 0);
+    const std::string rc = dir + "/rc";
+    ovtest::WriteFile(rc, ovtest::DefaultRc(f.model.Name()));
+    ASSERT_EQ(::chmod(rc.c_str(), u.fileMode), 0);
+    ASSERT_EQ(::chown(rc.c_str(), u.owner, u.group), 0);
+    f.Step(1, "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"");
+    const ino_t inode = ovtest::InodeOf(rc);
+    const std::function<void()> become = u.bNobody ? std::function<void()>(ovtest::BecomeNobody) : nullptr;
+    const ov::UniqueFd lock(u.bLocked ? ::open(rc.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (u.bLocked) {
+        ASSERT_EQ(::flock(lock.Get(), LOCK_EX), 0);
+    }
+    // What the update says, hints and all.
+    const ovtest::RunResult update = f.model.Run({"--hints", "-md", "Glossy", "-rcfile", rc}, {.inChild = become});
+    ASSERT_NE(update.status, 0);
+    TerminalRun run(f, {"--edit", "-rcfile", rc}, {}, become);
+    ASSERT_TRUE(run.Started());
+    // Refused, the run ends without a question; one asked after an edit
+    // (as the save is refused) is answered, so that the run ends.
+    if (run.WaitFor("What now?")) {
+        ADD_FAILURE() << "asked after the edit: " << run.Output();
+        run.Type("x\n");
+    }
+    EXPECT_EQ(run.Finish(), update.status) << run.Output();
+    EXPECT_NE(run.Output().find(update.err), std::string::npos) << run.Output() << "\nthe update:\n" << update.err;
+    EXPECT_EQ(f.Turns(), 0);
+    EXPECT_EQ(ovtest::ReadFile(rc), ovtest::DefaultRc(f.model.Name()));
+    EXPECT_EQ(ovtest::InodeOf(rc), inode);
+    EXPECT_EQ(ovtest::ListDir(dir), std::vector<std::string>{"rc"});
+    EXPECT_EQ(f.InTmp(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditUnsavable, testing::ValuesIn(kUnsavable),
+                         [](const testing::TestParamInfo<Unsavable>& param) { return std::string(param.param.name); });
 
 TEST(Edit, ACopyThatOnlyLostItsCommentsIsNoChange) {
     // A file not in the normalised form stays so: nothing is written.

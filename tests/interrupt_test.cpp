@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -136,6 +138,55 @@ TEST_F(Interrupted, AnIgnoredSignalStaysIgnored) {
         EXPECT_EQ(model.ReadRc(), newBytes);
         EXPECT_EQ(model.Leftovers(), std::vector<std::string>{});
     }
+}
+
+// Each ending signal costs the save one call: the handler is set and the
+// action it replaced comes back with it. Only a signal the caller ignores
+// takes a second call, which gives it SIG_IGN again; none is asked first.
+TEST_F(Interrupted, EachEndingSignalIsSetInOneCallAndAnIgnoredOneGetsItsActionBack) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime sets signal actions of its own";
+#endif
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2,
+                               SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
+    for (int nSignal = SIGRTMIN; nSignal <= SIGRTMAX; ++nSignal) ending.push_back(nSignal);
+    const std::vector<int> ignored = {SIGHUP, SIGPIPE, SIGUSR2, SIGRTMIN + 1};
+    const std::string trace = model.Scratch() / "sigactions";
+    const RunResult r = model.Run(
+        {"-md", "Glossy"},
+        {.prefix = {"strace", "-qq", "-X", "raw", "-o", trace, "-e", "trace=rt_sigaction"}, .inChild = [&ignored] {
+             for (const int nSignal : ignored) (void)::signal(nSignal, SIG_IGN);
+         }});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(model.ReadRc(), newBytes);
+    // rt_sigaction(1, {sa_handler=0x1, ...}, NULL, 8) = 0: each call's
+    // signal and the handler it sets ("NULL" for a call that only asks).
+    std::map<int, std::vector<std::string>> setTo;
+    const std::string text = ReadFile(trace);
+    for (std::size_t at = 0; (at = text.find("rt_sigaction(", at)) != std::string::npos; ++at) {
+        const std::size_t nStart = at + std::string_view("rt_sigaction(").size();
+        const int nSignal = std::stoi(text.substr(nStart));
+        const std::size_t nAction = text.find(", ", nStart) + 2;
+        const std::size_t nEnd = text.find_first_of(",}", text.find_first_of("=L", nAction) + 1);
+        const std::string action = text.substr(nAction, nEnd - nAction);
+        setTo[nSignal].push_back(action.starts_with("{sa_handler=") ? action.substr(12) : action);
+    }
+    std::size_t nCalls = 0;
+    for (const int nSignal : ending) {
+        SCOPED_TRACE(strsignal(nSignal));
+        const bool bIgnored = std::find(ignored.begin(), ignored.end(), nSignal) != ignored.end();
+        const std::vector<std::string>& calls = setTo[nSignal];
+        ASSERT_EQ(calls.size(), bIgnored ? 2U : 1U) << ::testing::PrintToString(calls);
+        EXPECT_NE(calls.front(), "NULL");
+        EXPECT_NE(calls.front(), "0x1");
+        if (bIgnored) {
+            EXPECT_EQ(calls.back(), "0x1");
+        }
+        nCalls += calls.size();
+    }
+    EXPECT_EQ(setTo.size(), ending.size()) << "a signal that does not end a process was touched";
+    EXPECT_EQ(nCalls, ending.size() + ignored.size());
 }
 
 TEST_F(Interrupted, OutOfMemoryIsAnErrorThatChangesNothing) {

@@ -99,6 +99,38 @@ TEST(LineReader, NumbersTheLinesOfTheInput) {
     }
 }
 
+// Reading whole lines, a line longer than one read is one empty line that
+// says so, however it is cut, and never its pieces; a line that fills the
+// read exactly is no longer than it, whatever its end.
+TEST(LineReader, ReadingWholeLinesTellsALongLineInsteadOfItsPieces) {
+    struct Line {
+        int nLine;
+        std::string text;  // "" for a long line
+        bool bTooLong;
+        bool operator==(const Line&) const = default;
+    };
+    const std::string k1023(1023, 'k');
+    const std::pair<std::string, std::vector<Line>> cases[] = {
+        {"#" + std::string(1022, 'x') + "Media=Glossy\nnext\n", {{1, "", true}, {2, "next", false}}},
+        {"Media=Glossy" + std::string(1011, ' ') + "Duplex=DuplexTumble\n", {{1, "", true}}},
+        {std::string(3000, ' ') + "\nnext", {{1, "", true}, {2, "next", false}}},  // blanks count as bytes
+        {k1023 + "\nnext\n", {{1, k1023, false}, {2, "next", false}}},
+        {k1023 + "\r\nnext\n", {{1, k1023, false}, {2, "next", false}}},
+        {k1023 + "\rx\nnext\n", {{1, "", true}, {2, "next", false}}},
+        // A carriage return that ends the read is text, not the line's end.
+        {std::string(1022, '#') + "\rMedia=Glossy\n", {{1, "", true}}},
+        {k1023, {{1, k1023, false}}},  // no newline at the end
+    };
+    for (const auto& [text, expected] : cases) {
+        const ov::UniqueFd fd = ovtest::MemoryFd(text);
+        ov::LineReader reader(fd.Get(), true);
+        std::vector<Line> lines;
+        while (const char* pszLine = reader.Next()) lines.push_back({reader.Line(), pszLine, reader.TooLong()});
+        EXPECT_FALSE(reader.Failed());
+        EXPECT_TRUE(lines == expected) << ::testing::PrintToString(text.substr(0, 40)) << ": " << lines.size();
+    }
+}
+
 TEST(RemoveBlanks, RemovesSpacesAndTabsOnly) {
     const std::pair<std::string, std::string> cases[] = {{" Media = Inkjet Paper\t", "Media=InkjetPaper"},
                                                          {"\t\t", ""},

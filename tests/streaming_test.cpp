@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -48,6 +49,35 @@ TEST(Streaming, LargeInputsAreReadInBoundedMemory) {
     const ovtest::RunResult r = model.Run({"-rcfile", rc, "-md", "Inkjet"}, {.addressSpaceLimit = kAddressSpace});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ovtest::ReadFile(rc), DefaultRc(model.Name(), {"Media=Inkjet", "Brightness=-7"}));
+}
+
+// The static tool starts and answers in the address space of a small
+// process (1,600 KiB: code, data, stack and the readers' buffers), where
+// one twice its size died before main with a status that says nothing of
+// the file. Each mode that reads and the update, on the real files.
+TEST(Streaming, ASmallAddressSpaceIsEnoughToAnswer) {
+#ifdef OV_SANITIZED
+    GTEST_SKIP() << "a sanitizer runtime reserves more address space than the limit";
+#endif
+    constexpr long kSmallProcess = 1600L << 10;
+    ScratchModel model;
+    model.WriteFunc(ovtest::PermitAllFunc());
+    model.WriteRc(DefaultRc(model.Name(), {}));
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--get", "-md"}, "PlainDuplex\n"},
+        {{"-md", "Glossy"}, ""},
+        {{"--get", "-md"}, "Glossy\n"},
+    };
+    for (const auto& [args, out] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ovtest::RunResult r = model.Run(args, {.addressSpaceLimit = kSmallProcess});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, out);
+    }
+    EXPECT_EQ(model.ReadRc(), DefaultRc(model.Name(), {"Media=Glossy"}));
 }
 
 }  // namespace

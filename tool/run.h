@@ -3,7 +3,6 @@
 #ifndef OVPRINTCONF_TOOL_RUN_H
 #define OVPRINTCONF_TOOL_RUN_H
 
-#include <functional>
 #include <string>
 
 #include "src_header/fdutil.h"
@@ -29,6 +28,7 @@ public:
     std::string rcPath;      // the settings file
     UniqueFd settings;       // the settings file as it was read
     StoredText stored;       // the stored text of every key (a dry run, --show, --get, --json)
+    int nLockTimeoutMs = ToolConfig{}.nLockTimeoutMs;  // how long a change waits for the lock
 
 private:
     RcInfo& m_info;  // the settings record the run reads and, in a change, changes
@@ -46,20 +46,6 @@ inline constexpr int kExitReportLost = 14;
 
 // Returns the exit status.
 int RunOvPrintConf(int argc, char** argv, const ToolConfig& config = {});
-
-// The steps of a change, for --edit (tool/edit.h), which holds no lock
-// while the editor runs and so takes them one at a time.
-// Reads the settings file into the run without a lock: its descriptor,
-// the record and the stored text. 0, or the status reported.
-int ReadSettingsUnlocked(Run& run);
-// Locks the file, reads it, lets change change the record and saves it
-// (with --report, tells what changed), once; the lock is gone on return.
-// kStartOver, reporting nothing, when change (by returning it) or the save
-// finds the file not the one the change was made for.
-inline constexpr int kStartOver = -1;
-int ChangeLockedOnce(Run& run, const std::function<int(Run&)>& change);
-// What a dry run of the change made to the record shows.
-int ReportChangeUnwritten(const Run& run);
 
 }  // namespace ov
 
