@@ -585,15 +585,17 @@ until [[ -e $fuse/image ]]; do
   ((++tries < 6000)) || { echo "the recorder did not start" >&2; exit 1; }
   sleep 0.01
 done
-for tries in 1 2 3 4 5 6 7 8 9 10; do
+# The first free device may be taken by another case (or another test)
+# between the look and the attach: look again, after a pause of a random
+# length so that racers part. The bound only catches a machine without one.
+for ((tries = 0; tries < 200; ++tries)); do
   dev=$(losetup -f)
   echo "$dev" >>"$work/loops"
   if losetup --direct-io=off "$dev" "$fuse/image" 2>/dev/null; then
     recording_loop=$dev
     break
   fi
-  # Another case took it first.
-  sleep 0.0$tries
+  sleep "0.0$((RANDOM % 90 + 10))"
 done
 [[ -n $recording_loop ]] || { echo "no loop device could be attached" >&2; exit 1; }
 # Buffered: the loop device turns a flush into an fsync of the image.
