@@ -104,7 +104,9 @@ LINTIAN_KNOWS = $(shell grep -qsF '"$(STANDARDS)' /usr/share/lintian/data/debian
 # so that a release left UNRELEASED fails.
 DEV_CHANGES = $(shell grep -qsx 'Distribution: UNRELEASED' $(PACKAGE_DIR)/*.changes && \
 	grep -qs '^Version: .*~dev' $(PACKAGE_DIR)/*.changes && echo yes)
-LET_PASS = $(if $(LINTIAN_KNOWS),,newer-standards-version) $(if $(DEV_CHANGES),unreleased-changes)
+# Stripped: with nothing let pass it must be empty, not a space that $(if)
+# takes for true (--suppress-tags would then swallow the .changes path).
+LET_PASS = $(strip $(if $(LINTIAN_KNOWS),,newer-standards-version) $(if $(DEV_CHANGES),unreleased-changes))
 comma := ,
 dist:
 	@$(PREREQS) package test
@@ -120,10 +122,14 @@ package:
 # binary one): make package's, or another's in PACKAGE_DIR. Every tag down to
 # info and pedantic is shown and fails; debian/source/lintian-overrides and
 # debian/string-piece.lintian-overrides say why each one let pass is.
+# Exactly one .changes: a glob that matched nothing (or two) would leave
+# lintian a word it takes for something else.
+PACKAGE_CHANGES = $(wildcard $(PACKAGE_DIR)/*.changes)
 package-lint:
+	@test $(words $(PACKAGE_CHANGES)) = 1 || { echo "make package-lint: not one .changes in $(PACKAGE_DIR): $(PACKAGE_CHANGES)" >&2; exit 1; }
 	@echo "make package: lintian -I --pedantic on $(PACKAGE_DIR)" >&2
 	lintian -I --pedantic --fail-on error,warning,info,pedantic $(if $(filter 0,$(shell id -u)),--allow-root) \
-		$(if $(LET_PASS),--suppress-tags $(subst $(eval) ,$(comma),$(strip $(LET_PASS)))) $(PACKAGE_DIR)/*.changes
+		$(if $(strip $(LET_PASS)),--suppress-tags $(subst $(eval) ,$(comma),$(strip $(LET_PASS)))) $(PACKAGE_CHANGES)
 
 check:
 	@$(PREREQS) test check

@@ -12,9 +12,11 @@
 # (debian/tests) run with autopkgtest's null runner: installed without a
 # driver, a driver package installed and removed (the trigger makes and
 # removes the model's commands); then the upgrades from the 1.0.0 and 1.1.0
-# packages and the downgrades back, and the tool is purged. With --reproducible, outside
+# packages and the downgrades back, and the tool is purged; the lintian gate
+# fails a tag planted in that package. With --reproducible, outside
 # it, two package builds of HEAD from clones in two directories, one with a
-# driver under /opt/orvane and one without, must give the same bytes (the
+# driver under /opt/orvane and one without, one cloned and built under umask
+# 022 and one under 077, must give the same binary and source package (the
 # host is the same for every release: once is enough). Run as root; needs
 # mmdebstrap, unshare and the Debian mirror.
 # usage: fresh_debian_check.sh [--as-user] [--reproducible] [RELEASE [WORK_DIR]]
@@ -33,7 +35,10 @@ release=${1:-bookworm}
 work=${2:-/var/tmp/ovprintconf-fresh-$release}
 root="$work/root"
 
-mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/dev")
+# The chroot's directory is bind-mounted on itself first (and unmounted
+# last): a root that is a mount point lets the tests inside make mount
+# namespaces with private mounts (unshare --propagation private).
+mounts=("$root/proc" "$root/sys" "$root/dev/pts" "$root/dev/shm" "$root/dev" "$root")
 unmount_all() {
   local m
   for m in "${mounts[@]}"; do
@@ -64,6 +69,7 @@ src=/root/ovprintconf
 git clone --quiet --no-hardlinks "$repo" "$root$src"
 chmod 700 "$root/root"
 
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
@@ -125,13 +131,23 @@ cp "$(dirname "$0")/package_user_check.sh" "$root/tmp/package_user_check.sh"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
   bash /tmp/package_user_check.sh "$src" >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; exit 1; }
 tail -n 6 "$work/package.log"
+# The lintian gate on this release's lintian: it passes that package and
+# fails a tag planted in it, whatever it lets pass.
+echo "== the lintian gate fails a planted tag"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 bash -c "
+  packages=$src/build/tests/install-test/deb
+  compgen -G \"\$packages/*.changes\" >/dev/null || packages=$src/build-deb
+  $src/scripts/lintian_gate_check.sh $src \"\$packages\"" >"$work/lintian.log" 2>&1 ||
+  { tail -n 40 "$work/lintian.log"; exit 1; }
+tail -n 1 "$work/lintian.log"
 
 if ((reproducible)); then
 # Without the unit tests, which make test and the package above have run:
 # what is compared is what the package holds.
-echo "== two package builds, two directories, with and without a driver"
+echo "== two package builds, two directories, with and without a driver, cloned and built under umask 022 and 077"
+declare -A umask_of=([with]=022 [without]=077)
 for side in with without; do
-  git clone --quiet --no-hardlinks "$repo" "$work/clone-$side"
+  (umask "${umask_of[$side]}" && git clone --quiet --no-hardlinks "$repo" "$work/clone-$side")
 done
 mkdir -p "$work/driver"
 cp -r "$repo/examples/opt/orvane" "$work/driver/orvane"
@@ -140,15 +156,18 @@ cp -r "$repo/examples/opt/orvane" "$work/driver/orvane"
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
   mount -t tmpfs tmpfs /opt && mkdir /opt/orvane && mount --bind "$1/driver/orvane" /opt/orvane &&
-  ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-with" package' _ "$work" \
+  ls /opt/orvane/tk201/bin/inf/ovtk201func >/dev/null && umask 022 && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-with" package' _ "$work" \
   >"$work/with.log" 2>&1 || { tail -n 30 "$work/with.log"; exit 1; }
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
-  mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-without" package' _ "$work" \
+  mount -t tmpfs tmpfs /opt && ! ls /opt/orvane 2>/dev/null && umask 077 && DEB_BUILD_OPTIONS=nocheck make -C "$1/clone-without" package' _ "$work" \
   >"$work/without.log" 2>&1 || { tail -n 30 "$work/without.log"; exit 1; }
+# The binary package and the source package (its .dsc names the
+# debian.tar.xz and the .orig.tar.gz by their checksums).
 with=$(ls "$work"/clone-with/build-deb/ovprintconf_*.deb)
-without=$(ls "$work"/clone-without/build-deb/ovprintconf_*.deb)
-cmp "$with" "$without" || { echo "the two packages differ"; exit 1; }
-echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16)"
+for f in "$work"/clone-with/build-deb/ovprintconf_*.{deb,dsc,debian.tar.xz,orig.tar.gz}; do
+  cmp "$f" "$work/clone-without/build-deb/${f##*/}" || { echo "the two builds differ: ${f##*/}"; exit 1; }
+done
+echo "identical: $(basename "$with") $(sha256sum <"$with" | cut -c1-16), and the source package"
 fi
 echo "fresh Debian $release: the README's blocks, make test and the package pass$( ((as_user)) && echo ", as root and as a user")"

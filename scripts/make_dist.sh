@@ -3,8 +3,12 @@
 # files (without debian/, which is the Debian package's own), reproducible:
 # every entry dated at the commit's time, sorted by name, owned by 0:0 with
 # no names, modes as git keeps them, gzip without a name or time. VERSION is
-# cmake/version.cmake's, with its ~dev mark between releases; a released
-# version is packed only from its release commit and a clean tree. Then,
+# cmake/version.cmake's, with its ~dev mark and its commit between releases
+# (ovprintconf-1.2.1~dev+20270105030112.ga9c66dd0f1.tar.gz); a released
+# version is packed only from its release commit, proved so by the whole
+# history, and a clean tree. The tarball carries cmake/tarball-commit.txt,
+# the commit's time and hash, so that unpacked without a history it still
+# says the same version. Then,
 # unless --no-check, it unpacks the tarball on its own, builds it and runs
 # the unit and end-to-end tests there. Prints the tarball's path.
 # usage: make_dist.sh [--no-check] SOURCE_DIR OUT_DIR
@@ -35,10 +39,18 @@ fi
   [[ -e $f || -L $f ]] && printf '%s\0' "$f"
 done) >"$out/files"
 # Modes from git, not the umask of the clone: executable or not.
-tar -C "$src" --null -T "$out/files" --sort=name --format=gnu --mtime="@$when" --owner=0 --group=0 \
-  --numeric-owner --mode='u=rwX,go=rX' --transform="s,^,$name/," -cf - | gzip -9n >"$tarball.tmp"
+tar_options=(--sort=name --format=gnu --mtime="@$when" --owner=0 --group=0 --numeric-owner --mode='u=rwX,go=rX'
+  --transform="s,^,$name/,")
+tar -C "$src" --null -T "$out/files" "${tar_options[@]}" -cf "$out/$name.tar"
+# The commit, which an unpacked tarball has no history to tell.
+stamp=$(mktemp -d)
+mkdir "$stamp/cmake"
+TZ=UTC git -C "$src" log -1 --date=format-local:%Y%m%d%H%M%S --format='%cd %H' >"$stamp/cmake/tarball-commit.txt"
+tar -C "$stamp" "${tar_options[@]}" -rf "$out/$name.tar" cmake/tarball-commit.txt
+rm -rf "$stamp"
+gzip -9n <"$out/$name.tar" >"$tarball.tmp"
 mv "$tarball.tmp" "$tarball"
-rm -f "$out/files"
+rm -f "$out/files" "$out/$name.tar"
 if ((check)); then
   # The tarball on its own, nothing from the clone: configure, build, and
   # make test's unit and end-to-end tests (the install, the package and the

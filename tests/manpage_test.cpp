@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ov_version.h"  // the version the build configured
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
 #include "tool/cmdline.h"
@@ -53,7 +54,7 @@ TEST(ManPage, RendersTheDriverRootAndTheRangeSyntax) {
     EXPECT_NE(r.out.find(std::string(OV_DRIVER_ROOT) + "/model/bin/inf/ovmodelfunc"), std::string::npos);
     EXPECT_NE(r.out.find(std::string(OV_DRIVER_ROOT) + "/model/bin/inf/ovmodelrc"), std::string::npos);
     EXPECT_NE(r.out.find("key={\"low~high\"}"), std::string::npos);
-    EXPECT_NE(r.out.find("ovprintconf " OV_VERSION), std::string::npos);
+    EXPECT_NE(r.out.find("ovprintconf " OVPRINTCONF_VERSION), std::string::npos);
 }
 
 TEST(ManPage, EveryModeHeadingStandsOnOneLine) {

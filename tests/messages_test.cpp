@@ -32,8 +32,9 @@ struct Row {
     std::string name;
     std::vector<std::string> args;  // "{rc}" stands for the settings path, "{dir}" for a scratch directory
     int status;
-    std::string message;             // the one fixed line, "{rc}" and "{prog}" filled in
-    std::vector<std::string> hints;  // text each hint line must hold, in order
+    std::string message;  // the one fixed line, "{rc}" and "{prog}" filled in
+    std::vector<std::string>
+        hints;  // text each hint line must hold, in order ("{rc_word}": the path as a command names it)
     std::function<void(const ScratchModel&)> prepare = nullptr;
     std::string program = {};  // argument 0, a link to the tool made for the row; none: the model's program
     bool bAsNobody = false;    // run as the unprivileged user nobody (needs root)
@@ -49,6 +50,7 @@ std::string Upper(std::string text) {
 
 std::string Fill(const std::string& text, const ScratchModel& model, const std::string& dir) {
     return ovtest::ReplaceAll(text, {{"{rc}", model.RcPath()},
+                                     {"{rc_word}", ovtest::ShellWord(model.RcPath())},
                                      {"{func}", model.FuncPath()},
                                      {"{prog}", model.Program()},
                                      {"{model}", model.Name()},
@@ -318,7 +320,7 @@ const std::vector<Row>& Rows() {
          2,
          "Error: invalid option !!\n",
          {"-- does not end the options here: leave it out, as in ovprintconf_{model} --dry-run -md Glossy -rcfile "
-          "{rc}"}},
+          "{rc_word}"}},
         // --json with a change: the change told as JSON is --report's,
         // wherever --json stands.
         {"JsonWithAChange",
@@ -421,7 +423,7 @@ const std::vector<Row>& Rows() {
          {"Permission denied",
           "changing settings needs write permission on the directory {modeldir}, which belongs to user root",
           "run the change as root",
-          "for settings of your own, copy the driver's file and name the copy: cp {rc} ~/ov{model}rc, then add "
+          "for settings of your own, copy the driver's file and name the copy: cp {rc_word} ~/ov{model}rc, then add "
           "-rcfile ~/ov{model}rc"},
          [](const ScratchModel& model) { ::chmod(model.RcPath().c_str(), 0666); },
          {},
@@ -760,8 +762,8 @@ TEST_F(Causes, DriversFileRefusedToAUserShowsAWayThatWorks) {
     const RunResult dry = model.Run({"--hints", "--dry-run", "-md", "Inkjet"}, nobody);
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.err, refused + model.Dir() + ways +
-                           "hint: for settings of your own, copy the driver's file and name the copy: cp " + rc + " " +
-                           copy + ", then add -rcfile " + copy + "\n");
+                           "hint: for settings of your own, copy the driver's file and name the copy: cp " +
+                           ovtest::ShellWord(rc) + " " + copy + ", then add -rcfile " + copy + "\n");
     const std::string own = SettingsIn("own", 0755, 0666);
     const RunResult dryOwn = model.Run({"--hints", "--dry-run", "-md", "Inkjet", "-rcfile", own}, nobody);
     EXPECT_EQ(dryOwn.status, 0) << dryOwn.err;

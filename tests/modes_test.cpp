@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ov_version.h"  // the version the build configured
 #include "src_header/ovfiletool.h"
 #include "tests/support/test_support.h"
 #include "tool/run.h"
@@ -50,7 +51,7 @@ TEST_F(Modes, HelpAndVersionReadNoFileAndNeedNoPrinter) {
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
         const RunResult version = ovtest::Run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "ovprintconf " OV_VERSION "\ndriver root: " + ovtest::DriverRoot() + "\n");
+        EXPECT_EQ(version.out, "ovprintconf " OVPRINTCONF_VERSION "\ndriver root: " + ovtest::DriverRoot() + "\n");
         // Like every other mode, they refuse what they do not take.
         for (const char* word : {"--help", "--version"}) {
             const RunResult extra = ovtest::Run(program, {word, "extra"});
@@ -429,7 +430,7 @@ TEST_F(Modes, JsonDescribesEveryOption) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Json doc = Json::parse(r.out);
     EXPECT_EQ(doc.at("model"), model.Name());
-    EXPECT_EQ(doc.at("version"), OV_VERSION);  // as --version says it
+    EXPECT_EQ(doc.at("version"), OVPRINTCONF_VERSION);  // as --version says it
     // Every word with a meaning of its own, which no program may pass as a setting.
     for (const char* word : {"-rcfile", "--reset", "--report", "--dry-run", "--hints", "--get", "--complete"}) {
         EXPECT_NE(std::find(doc.at("command_words").begin(), doc.at("command_words").end(), word),

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "ov_version.h"  // OVPRINTCONF_VERSION, generated from cmake/version.cmake
+
 namespace ov {
 
 struct ToolConfig {

@@ -10,8 +10,10 @@
 //   - every other subset, when the epoch has few writes, and a bounded
 //     number of seeded random subsets otherwise, each applied in a random
 //     order (overlapping writes then land either way round).
-// A state counts as "after the mark" when its epoch ends after the mark:
-// a power cut after the test's mark can leave any state of that epoch.
+// A state counts as after a mark when its epoch ends after it: a power cut
+// after the test's mark can leave any state of that epoch. The test writes
+// a mark when a writer has ended (two for two saves in a row), and AFTER is
+// how many marks came before the state's epoch ended.
 //
 // usage: crash_replay list LOG SEED           one line per state: ID AFTER WHAT
 //        crash_replay build LOG SEED ID BASE OUT   the image of state ID
@@ -48,14 +50,14 @@ struct Write {
 
 struct Epoch {
     std::vector<Write> writes;
-    bool bEndsAfterMark = false;
+    int nMarksBefore = 0;  // marks logged before the epoch ends
 };
 
 struct Log {
     std::string bytes;
     std::vector<Epoch> epochs;
     std::size_t nFlushes = 0;
-    bool bMarked = false;
+    int nMarks = 0;
 };
 
 struct State {
@@ -119,13 +121,13 @@ Log ReadLog(const char* path) {
             log.epochs.emplace_back();
             break;
         case CRASH_MARK:
-            log.bMarked = true;
+            ++log.nMarks;
             break;
         default:
             Fail(std::string(path) + ": unknown record");
         }
-        // Every epoch from the one the mark falls in ends after it.
-        if (log.bMarked) log.epochs.back().bEndsAfterMark = true;
+        // Every epoch from the one a mark falls in ends after it.
+        log.epochs.back().nMarksBefore = log.nMarks;
         at += header.length;
     }
     return log;
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
     const std::vector<State> states = States(log, ParseNumber(argv[3]));
     if (command == "list" && argc == 4) {
         for (std::size_t i = 0; i < states.size(); ++i) {
-            std::printf("%zu\t%d\t%s\n", i, log.epochs[states[i].epoch].bEndsAfterMark ? 1 : 0, states[i].what.c_str());
+            std::printf("%zu\t%d\t%s\n", i, log.epochs[states[i].epoch].nMarksBefore, states[i].what.c_str());
         }
         return 0;
     }

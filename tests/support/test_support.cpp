@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -179,6 +180,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     }
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+std::string ShellWord(const std::string& text) {
+    const bool bPlain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("_-+./:,@%=", c) != nullptr;
+    });
+    if (bPlain) return text;
+    return "'" + ReplaceAll(text, {{"'", "'\\''"}}) + "'";
 }
 
 std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string, std::string>>& replacements) {

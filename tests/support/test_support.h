@@ -128,6 +128,10 @@ bool NobodyReaches(const ScratchModel& model);
 
 // text with every occurrence of each placeholder replaced by its value.
 std::string ReplaceAll(std::string text, const std::vector<std::pair<std::string, std::string>>& replacements);
+// text as one word of a shell command: as it stands where every byte is one
+// no shell treats specially, else in single quotes. A hint's command names
+// the scratch paths so; the build tree's path may hold a "~" or a space.
+std::string ShellWord(const std::string& text);
 
 // What fn writes to standard error (fd 2) while it runs.
 std::string CaptureStderr(const std::function<void()>& fn);

@@ -9,6 +9,7 @@
 # Not run: import (its tool comes only by a download); the changelog's own
 # checks stand in for antsibull-changelog. Debian's packages: ansible-core,
 # pylint, pycodestyle, yamllint, python3-voluptuous, shellcheck.
+# Runs on a clone's collection and on an installed copy alike.
 # usage: tests/offline-sanity.sh [COLLECTION_DIR]   (default: the collection holding this script)
 set -euo pipefail
 coll=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -42,7 +43,15 @@ done
 
 mapfile -t modules < <(find plugins/modules -name '*.py' | sort)
 mapfile -t python_files < <(find plugins tests -name '*.py' | sort)
-version=$(sed -n 's/^version: *//p' galaxy.yml)
+# A clone has galaxy.yml; an installed copy has MANIFEST.json in its place.
+if [[ -f galaxy.yml ]]; then
+  version=$(sed -n 's/^version: *//p' galaxy.yml)
+elif [[ -f MANIFEST.json ]]; then
+  version=$($python -c 'import json, sys; print(json.load(open(sys.argv[1]))["collection_info"]["version"])' MANIFEST.json)
+else
+  version=''
+fi
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: no version in galaxy.yml or MANIFEST.json" >&2; exit 1; }
 
 # validate-modules, less what the ignore file allows. Newer ansible-tests
 # need antsibull-docs-parser for it, which Debian does not package.

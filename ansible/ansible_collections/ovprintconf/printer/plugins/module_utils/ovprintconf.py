@@ -223,8 +223,9 @@ def version_key(text):
     """A version's numbers and whether it is their release, for comparing;
     None when it is not a version. A development build between releases is
     marked (1.1.1~dev): after 1.1.0, before the release 1.1.1, as dpkg
-    orders it."""
-    match = re.match(r"([0-9]+(?:\.[0-9]+)*)(~[0-9A-Za-z.]+)?\Z", text) if isinstance(text, TEXT_TYPES) else None
+    orders it; its build part (+20270105030112.ga9c66dd0f1, its commit)
+    does not count."""
+    match = re.match(r"([0-9]+(?:\.[0-9]+)*)(~[0-9A-Za-z.]+)?(?:\+[0-9A-Za-z.]+)?\Z", text) if isinstance(text, TEXT_TYPES) else None
     if not match:
         return None
     return tuple(int(part) for part in match.group(1).split(".")), match.group(2) is None

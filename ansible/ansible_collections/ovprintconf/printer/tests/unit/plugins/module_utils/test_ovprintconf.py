@@ -148,11 +148,14 @@ def test_a_report_lost_after_the_save_says_the_change_was_made():
 
 
 @pytest.mark.parametrize("older, newer", [("1.0.0", "1.1.0"), ("1.1.0", "1.1.1~dev"), ("1.1.1~dev", "1.1.1"),
-                                          ("1.1.1~dev", "1.2.0"), ("1.9.0", "1.10.0")])
+                                          ("1.1.1~dev", "1.2.0"), ("1.9.0", "1.10.0"),
+                                          ("1.1.0", "1.1.1~dev+20270105030112.ga9c66dd0f1"),
+                                          ("1.1.1~dev+20270105030112.ga9c66dd0f1", "1.1.1")])
 def test_a_development_version_comes_between_the_releases(older, newer):
     assert ov.version_key(older) < ov.version_key(newer)
 
 
-@pytest.mark.parametrize("text", [None, "", "banana", "1.1.1~", "1.1.1-dev", "~dev", "1.1.1~dev\n"])
+@pytest.mark.parametrize("text", [None, "", "banana", "1.1.1~", "1.1.1-dev", "~dev", "1.1.1~dev\n",
+                                  "1.1.1~dev+", "1.1.1~dev+a b"])
 def test_what_is_no_version_has_no_key(text):
     assert ov.version_key(text) is None
