@@ -560,7 +560,7 @@ struct Unsavable {
     mode_t fileMode;
     uid_t owner;
     gid_t group;
-    bool bNobody;  // run as nobody rather than as root
+    bool bNobody;  // run as nobody (by root) rather than as the runner, whose file it then is
     bool bLocked;  // another holds the file's lock
 };
 
@@ -595,7 +595,8 @@ TEST_P(EditUnsavable, IsRefusedBeforeTheEditorOpens) {
     const std::string rc = dir + "/rc";
     ovtest::WriteFile(rc, ovtest::DefaultRc(f.model.Name()));
     ASSERT_EQ(::chmod(rc.c_str(), u.fileMode), 0);
-    ASSERT_EQ(::chown(rc.c_str(), u.owner, u.group), 0);
+    // A row run as the runner (any user) is about the runner's own file.
+    ASSERT_EQ(::chown(rc.c_str(), u.bNobody ? u.owner : ::geteuid(), u.bNobody ? u.group : ::getegid()), 0);
     f.Step(1, "sed -i 's/^Media=.*/Media=Glossy/' \"$copy\"");
     const ino_t inode = ovtest::InodeOf(rc);
     const std::function<void()> become = u.bNobody ? std::function<void()>(ovtest::BecomeNobody) : nullptr;
