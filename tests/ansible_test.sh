@@ -236,7 +236,9 @@ while text:
     doc, end = json.JSONDecoder().raw_decode(text)
     docs.update(doc)
     text = text[end:].strip()
-ansibles_own = {"failed", "invocation", "stderr_lines", "stdout_lines", "warnings", "deprecations"}
+# What Ansible adds to every module's result (ansible-core 2.19, as in
+# Debian 13, puts "exception" in every failed one).
+ansibles_own = {"failed", "invocation", "stderr_lines", "stdout_lines", "warnings", "deprecations", "exception"}
 bad = 0
 for module, runs in results.items():
     documented = set(docs["ovprintconf.printer." + module]["return"])
