@@ -9,8 +9,8 @@
 # dpkg and for the Ansible collection alike. A release is the one commit
 # that sets the date here, with NEWS.md's entry of the same date; the commit
 # after it moves the version on. docs/releasing.md says the steps.
-set(OVPRINTCONF_BASE_VERSION 1.2.1)
-set(OVPRINTCONF_RELEASED "")
+set(OVPRINTCONF_BASE_VERSION 1.3.0)
+set(OVPRINTCONF_RELEASED "2027-01-05")
 
 # The commit of this tree: in an unpacked release tarball, the file make
 # dist writes into it ("TIME HASH"), even where the tree was made a

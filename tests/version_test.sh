@@ -79,8 +79,9 @@ needed=$(sed -n 's/^MINIMUM_TOOL_VERSION = "\(.*\)"$/\1/p' "$coll/plugins/module
 grep -q "^## $needed " "$src/NEWS.md" || fail "the collection needs ovprintconf $needed, which NEWS.md does not know"
 [[ $(printf '%s\n' "$needed" "${version%%~*}" | sort -V | tail -n 1) == "${version%%~*}" ]] ||
   fail "the collection needs ovprintconf $needed, newer than this one, $version"
-cat "$coll/changelogs/changelog.yaml" "$coll"/changelogs/fragments/*.y*ml 2>/dev/null | tr -s ' \n' '  ' |
-  grep -qF "ovprintconf $needed or later" || fail "the collection's release notes never say it needs ovprintconf $needed or later"
+# Right after a release no fragment waits: the glob may match nothing.
+notes=$(shopt -s nullglob; cat "$coll/changelogs/changelog.yaml" "$coll"/changelogs/fragments/*.y*ml | tr -s ' \n' '  ')
+[[ $notes == *"ovprintconf $needed or later"* ]] || fail "the collection's release notes never say it needs ovprintconf $needed or later"
 if released "$version"; then
   if [[ -e $src/.git && ! -f $src/cmake/tarball-commit.txt ]]; then
     collection_release released "$coll" >/dev/null || fail "release $version leaves the collection unreleased"
